@@ -340,7 +340,9 @@ bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes) {
 }
 
 std::optional<ByteArray> ReadWholeFile(const Text& path) {
-    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+    // Not blocking at the open: a named pipe in the file's place would otherwise wait there
+    // for a writer forever. Regular files, the only ones read, ignore the flag.
+    FileDescriptor fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     struct stat status {};
     if (!fd.valid() || ::fstat(fd.get(), &status) != 0 || !S_ISREG(status.st_mode)) {
         return std::nullopt;

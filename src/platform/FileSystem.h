@@ -51,7 +51,8 @@ bool DeleteFileRefusingReadOnly(const Text& path);
 // extended attributes; a symbolic link is followed and its target replaced.
 bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes);
 
-// The whole content of a regular file, or nothing when it is missing or cannot be read.
+// The whole content of a regular file, or nothing when it is missing, cannot be read or is
+// not a regular file (a directory, a named pipe, a device), without waiting on it.
 std::optional<ByteArray> ReadWholeFile(const Text& path);
 
 }  // namespace tavelo

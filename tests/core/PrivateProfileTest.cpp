@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -80,10 +82,17 @@ INSTANTIATE_TEST_SUITE_P(
                  kTrailBracket, "k", "v"}),
     [](const auto& row) { return std::string(row.param.name); });
 
-TEST(ProfileRead, MissingFileOrDirectoryReadsEmpty) {
+TEST(ProfileRead, MissingFileOrOtherThanAFileReadsEmpty) {
     TempDir dir;
     EXPECT_EQ(GetPrivateProfileString("pz", "name1", kBuffer, (dir / "none.ini").string()), "");
     EXPECT_EQ(GetPrivateProfileString("pz", "name1", kBuffer, dir.path().string()), "");
+    // A named pipe that nobody writes to: the read must not wait for a writer, and a write
+    // must not replace it.
+    const Text pipe = (dir / "chat.ini").string();
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    EXPECT_EQ(GetPrivateProfileString("pz", "name1", kBuffer, pipe), "");
+    EXPECT_FALSE(WritePrivateProfileString("pz", "name1", "v", pipe));
+    EXPECT_TRUE(fs::is_fifo(pipe));
 }
 
 struct CutCase {
