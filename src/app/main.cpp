@@ -1,6 +1,7 @@
 // Tavelo: one window in which the user chats with a bot.
 #include <QApplication>
 
+#include "answer/HttpRequest.h"
 #include "app/AppState.h"
 #include "app/ExitRoutine.h"
 #include "app/MainWindow.h"
@@ -9,6 +10,9 @@
 
 int main(int argc, char** argv) {
     tavelo::PrepareWebEngineEnvironment();
+    // libcurl's process-wide set-up is made here, before any answer worker can start, so
+    // that no worker ever runs it beside another thread that uses the TLS library.
+    tavelo::PrepareHttp();
     {
         QApplication app(argc, argv);
         tavelo::CreateAppState();
