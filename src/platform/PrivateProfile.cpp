@@ -3,13 +3,48 @@
 #include <optional>
 #include <vector>
 
+#include "platform/CodePage936.h"
 #include "platform/FileSystem.h"
 #include "text/TextSearch.h"
+#include "text/Unicode.h"
 
 namespace tavelo {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+
+// How the bytes of a file are read. A file that starts with the UTF-8 byte-order mark holds
+// UTF-8: its names and values are converted to and from code page 936 at the file's edge,
+// and its bytes are scanned one by one (a UTF-8 sequence never holds an ASCII byte). Any
+// other file holds code page 936, whose two-byte characters are stepped over whole.
+enum class Encoding { kCodePage936, kUtf8 };
+
+Encoding EncodingOf(std::string_view content) {
+    return content.substr(0, kUtf8Mark.size()) == kUtf8Mark ? Encoding::kUtf8
+                                                            : Encoding::kCodePage936;
+}
+
+std::size_t CharLength(Encoding encoding, std::string_view text, std::size_t pos) {
+    return encoding == Encoding::kUtf8 ? 1 : CharLengthAt(text, pos);
+}
+
+std::size_t FindChar(Encoding encoding, std::string_view text, char c) {
+    return encoding == Encoding::kUtf8 ? text.find(c) : FindText(text, std::string_view(&c, 1));
+}
+
+std::size_t FindLastChar(Encoding encoding, std::string_view text, char c) {
+    return encoding == Encoding::kUtf8 ? text.rfind(c)
+                                       : FindLastText(text, std::string_view(&c, 1));
+}
+
+// A name or value of ours as the file spells it.
+std::string ToFile(Encoding encoding, std::string_view text) {
+    return encoding == Encoding::kUtf8 ? EncodeUtf8(DecodeCodePage936(text)) : std::string(text);
+}
+
+Text FromFile(Encoding encoding, std::string_view text) {
+    return encoding == Encoding::kUtf8 ? EncodeCodePage936(DecodeUtf8(text)) : Text(text);
+}
 
 bool IsBlank(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -31,12 +66,12 @@ char AsciiLower(char c) {
 
 // Equal without regard to the case of ASCII letters; the bytes of a two-byte character must
 // be equal as they are.
-bool NamesMatch(std::string_view a, std::string_view b) {
+bool NamesMatch(Encoding encoding, std::string_view a, std::string_view b) {
     if (a.size() != b.size()) {
         return false;
     }
     for (std::size_t i = 0; i < a.size();) {
-        const std::size_t length = CharLengthAt(a, i);
+        const std::size_t length = CharLength(encoding, a, i);
         if (length == 2) {
             if (a.substr(i, 2) != b.substr(i, 2)) {
                 return false;
@@ -63,22 +98,25 @@ struct ProfileLine {
     std::size_t equals = Text::npos;  // position of an entry's "=" in the content
 };
 
-std::vector<ProfileLine> SplitLines(std::string_view content) {
+// Lines end at CR LF, at LF alone or at CR alone. Neither byte can be the second byte of a
+// two-byte character.
+std::vector<ProfileLine> SplitLines(Encoding encoding, std::string_view content) {
     std::vector<ProfileLine> lines;
-    std::size_t at = content.substr(0, kUtf8Mark.size()) == kUtf8Mark ? kUtf8Mark.size() : 0;
+    std::size_t at = encoding == Encoding::kUtf8 ? kUtf8Mark.size() : 0;
     while (at < content.size()) {
         ProfileLine line;
         line.begin = at;
-        const std::size_t newline = content.find('\n', at);
-        line.next = newline == std::string_view::npos ? content.size() : newline + 1;
-        line.end = newline == std::string_view::npos ? content.size() : newline;
-        if (line.end > line.begin && content[line.end - 1] == '\r') {
-            --line.end;
+        const std::size_t lineEnd = content.find_first_of("\r\n", at);
+        if (lineEnd == std::string_view::npos) {
+            line.end = line.next = content.size();
+        } else {
+            line.end = lineEnd;
+            line.next = content.substr(lineEnd, 2) == "\r\n" ? lineEnd + 2 : lineEnd + 1;
         }
         const std::string_view text = content.substr(line.begin, line.end - line.begin);
         const std::string_view trimmed = TrimBlanks(text);
         if (!trimmed.empty() && trimmed.front() == '[') {
-            const std::size_t close = FindLastText(trimmed, "]");
+            const std::size_t close = FindLastChar(encoding, trimmed, ']');
             if (close != kNotFound) {
                 line.kind = LineKind::kSection;
                 line.name = TrimBlanks(trimmed.substr(1, close - 1));
@@ -86,7 +124,7 @@ std::vector<ProfileLine> SplitLines(std::string_view content) {
         }
         if (line.kind == LineKind::kOther && !trimmed.empty() && trimmed.front() != ';') {
             line.kind = LineKind::kEntry;
-            const std::size_t equals = FindText(text, "=");
+            const std::size_t equals = FindChar(encoding, text, '=');
             if (equals == kNotFound) {
                 line.name = trimmed;
             } else {
@@ -108,8 +146,8 @@ struct ProfileSpot {
     std::optional<std::size_t> lastEntry;  // the last entry line of the section
 };
 
-ProfileSpot Locate(const std::vector<ProfileLine>& lines, std::string_view section,
-                   std::string_view key) {
+ProfileSpot Locate(Encoding encoding, const std::vector<ProfileLine>& lines,
+                   std::string_view section, std::string_view key) {
     ProfileSpot spot;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const ProfileLine& line = lines[i];
@@ -117,12 +155,12 @@ ProfileSpot Locate(const std::vector<ProfileLine>& lines, std::string_view secti
             if (spot.header) {
                 break;  // the section ends here; a later one of the same name is not looked at
             }
-            if (NamesMatch(line.name, section)) {
+            if (NamesMatch(encoding, line.name, section)) {
                 spot.header = i;
             }
         } else if (spot.header && line.kind == LineKind::kEntry) {
             spot.lastEntry = i;
-            if (!spot.entry && NamesMatch(line.name, key)) {
+            if (!spot.entry && NamesMatch(encoding, line.name, key)) {
                 spot.entry = i;
             }
         }
@@ -132,11 +170,21 @@ ProfileSpot Locate(const std::vector<ProfileLine>& lines, std::string_view secti
 
 // The line end that new lines get: that of the file's first line, CR LF when it has none.
 std::string_view LineEndOf(std::string_view content) {
-    const std::size_t newline = content.find('\n');
-    if (newline != std::string_view::npos && (newline == 0 || content[newline - 1] != '\r')) {
-        return "\n";
+    const std::size_t lineEnd = content.find_first_of("\r\n");
+    if (lineEnd == std::string_view::npos || content.substr(lineEnd, 2) == "\r\n") {
+        return "\r\n";
     }
-    return "\r\n";
+    return content[lineEnd] == '\r' ? "\r" : "\n";
+}
+
+// A value written between a pair of double or single quotation marks is read without them,
+// so that quotes can keep blanks at its ends.
+std::string_view WithoutQuotes(std::string_view value) {
+    if (value.size() >= 2 && (value.front() == '"' || value.front() == '\'') &&
+        value.back() == value.front()) {
+        return value.substr(1, value.size() - 2);
+    }
+    return value;
 }
 
 // The value as one line: cut at a zero byte as a zero-terminated string ends there, and
@@ -162,10 +210,14 @@ bool NameCanBeReadBack(std::string_view name, bool isSection) {
     return FindText(name, "=") == kNotFound && name.front() != '[' && name.front() != ';';
 }
 
-Text WithValue(std::string_view content, std::string_view section, std::string_view key,
-               std::string_view value) {
-    const std::vector<ProfileLine> lines = SplitLines(content);
-    const ProfileSpot spot = Locate(lines, section, key);
+Text WithValue(std::string_view content, std::string_view ourSection, std::string_view ourKey,
+               std::string_view ourValue) {
+    const Encoding encoding = EncodingOf(content);
+    const std::string section = ToFile(encoding, ourSection);
+    const std::string key = ToFile(encoding, ourKey);
+    const std::string value = ToFile(encoding, ourValue);
+    const std::vector<ProfileLine> lines = SplitLines(encoding, content);
+    const ProfileSpot spot = Locate(encoding, lines, section, key);
     const std::string_view lineEnd = LineEndOf(content);
 
     Text result;
@@ -198,7 +250,7 @@ Text WithValue(std::string_view content, std::string_view section, std::string_v
     }
 
     result.append(content);
-    if (!result.empty() && result.back() != '\n') {
+    if (!result.empty() && result.back() != '\n' && result.back() != '\r') {
         result.append(lineEnd);
     }
     result.append("[").append(section).append("]").append(lineEnd);
@@ -219,12 +271,14 @@ Text GetPrivateProfileString(std::string_view section, std::string_view key, std
     if (!content) {
         return {};
     }
-    const std::vector<ProfileLine> lines = SplitLines(*content);
-    const ProfileSpot spot = Locate(lines, section, key);
+    const Encoding encoding = EncodingOf(*content);
+    const std::vector<ProfileLine> lines = SplitLines(encoding, *content);
+    const ProfileSpot spot =
+        Locate(encoding, lines, ToFile(encoding, section), ToFile(encoding, key));
     if (!spot.entry) {
         return {};
     }
-    const Text value = CutAtZero(lines[*spot.entry].value);
+    const Text value = FromFile(encoding, CutAtZero(WithoutQuotes(lines[*spot.entry].value)));
     // Whole characters only, as many as fit before the terminating zero.
     const std::size_t room = bufferSize - 1;
     std::size_t length = 0;

@@ -1,10 +1,12 @@
 // INI ("private profile") files, read and written key by key the way the Windows service
 // does it, on top of our own file layer.
 //
-// A file is lines of "[section]" headers, "key=value" entries and ";" comments. Section and
-// key names match without regard to ASCII case, and blanks around names and values do not
-// count. Only the first section of a name is looked at, and only the first entry of a key in
-// it. Bytes of two-byte characters are never taken for brackets, "=" or letters.
+// A file is lines of "[section]" headers, "key=value" entries and ";" comments, ended by CR LF,
+// LF or CR. Section and key names match without regard to ASCII case, and blanks around names
+// and values do not count. Only the first section of a name is looked at, and only the first
+// entry of a key in it. Bytes of two-byte characters are never taken for brackets, "=" or
+// letters. A file that starts with the UTF-8 byte-order mark is read and written as UTF-8,
+// converted from and to code page 936 at its edge.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,8 @@
 namespace tavelo {
 
 // The value of `key` in `section` of the file at `path`. Anything missing (file, section,
-// key or value) gives the empty text. The value is cut to at most `bufferSize` - 1 bytes, as
+// key or value) gives the empty text. One pair of double or single quotation marks around the
+// value is dropped. The value is cut to at most `bufferSize` - 1 bytes, as
 // a buffer of that size holds it with its terminating zero; the cut never splits a two-byte
 // character.
 Text GetPrivateProfileString(std::string_view section, std::string_view key, std::size_t bufferSize,
