@@ -1,4 +1,4 @@
-// Chinese typed through a real input method: IBus with its pinyin engine, driven by key
+// Chinese typed through a real input method: IBus or fcitx5 with pinyin, driven by key
 // presses through the X server. Pinyin composed and committed lands in the chat window's
 // input box and in the settings window's boxes, is sent as code page 936, and an Enter that
 // ends a composition keeps the draft.
@@ -45,11 +45,11 @@ private:
 class InputMethod : public ChatWindowFixture {
 protected:
     void SetUp() override {
-        if (!Desktop().HasIBus()) {
-            if (Desktop().IBusMissing()) {
-                GTEST_SKIP() << Desktop().IBusProblem();
+        if (!Desktop().HasInputMethod()) {
+            if (Desktop().InputMethodMissing()) {
+                GTEST_SKIP() << Desktop().InputMethodProblem();
             }
-            FAIL() << Desktop().IBusProblem();
+            FAIL() << Desktop().InputMethodProblem();
         }
         ChatWindowFixture::SetUp();
     }
@@ -60,7 +60,7 @@ protected:
         CompositionWatch watch(widget);
         const auto deadline = std::chrono::steady_clock::now() + 120s;
         while (std::chrono::steady_clock::now() < deadline) {
-            ASSERT_TRUE(TypingDesktop::SelectPinyinEngine());
+            ASSERT_TRUE(Desktop().SelectPinyin());
             ASSERT_TRUE(TypingDesktop::Xdotool({"type", "a"}));
             WaitUntil([&] { return !watch.preedit().isEmpty() || !text().isEmpty(); }, 10s);
             const bool composed = !watch.preedit().isEmpty();
@@ -80,8 +80,11 @@ protected:
     static void Compose(QWidget& widget, const QString& pinyin, const QString& shown) {
         CompositionWatch watch(widget);
         ASSERT_TRUE(TypingDesktop::Xdotool({"type", pinyin}));
-        ASSERT_TRUE(WaitUntil([&] { return watch.preedit() == shown; }))
-            << watch.preedit().toStdString();
+        // IBus's pinyin shows the candidate, fcitx5's the syllables.
+        ASSERT_TRUE(WaitUntil([&] {
+            return watch.preedit() == shown ||
+                   QString(watch.preedit()).remove(' ').remove('\'') == pinyin;
+        })) << watch.preedit().toStdString();
     }
 
     // Composes `pinyin` in the input box and commits its first candidate with Space.
@@ -104,15 +107,17 @@ TEST_F(InputMethod, CommittedPinyinIsSentAsChinese) {
 
     ASSERT_NO_FATAL_FAILURE(Compose(inputBox(), "nihao", "你好"));
     EXPECT_TRUE(inputBox().composing());
-    // The candidate window stands at the text cursor, which the composition moved on.
-    const QRect cursor = QGuiApplication::inputMethod()->cursorRectangle().toRect();
+    // The candidate window stands at the text cursor, in the box.
     const QRect box(inputBox().mapTo(window_.get(), QPoint(0, 0)), inputBox().size());
-    EXPECT_TRUE(box.contains(cursor.center())) << cursor.x() << "," << cursor.y();
-    EXPECT_GT(cursor.left(), cursorAtStart.left());
-    EXPECT_EQ(cursor.top(), cursorAtStart.top());
+    const QRect composing = QGuiApplication::inputMethod()->cursorRectangle().toRect();
+    EXPECT_TRUE(box.contains(composing.center())) << composing.x() << "," << composing.y();
 
     ASSERT_TRUE(TypingDesktop::Xdotool({"key", "space"}));
     ASSERT_TRUE(WaitUntil([&] { return BoxText() == "你好"; })) << BoxText();
+    // and follows the text cursor behind the committed characters.
+    const QRect committed = QGuiApplication::inputMethod()->cursorRectangle().toRect();
+    EXPECT_GT(committed.left(), cursorAtStart.left());
+    EXPECT_EQ(committed.top(), cursorAtStart.top());
     ASSERT_TRUE(TypingDesktop::Xdotool({"key", "Return"}));
 
     EXPECT_EQ(BubblesWhenThereAre(2), (std::vector<std::string>{"你好", "ok"}));

@@ -1,7 +1,7 @@
 // The private desktop of the typing tests: an X display of their own, so that no window of
 // another test takes the keyboard focus while they press keys, and, when asked for, a D-Bus
-// session with an IBus daemon and its pinyin engine on it. Everything is started before the
-// application connects to the display and ended after it has gone.
+// session with an input-method daemon (IBus or fcitx5) and its pinyin engine on it. Everything is
+// started before the application connects to the display and ended after it has gone.
 #pragma once
 
 #include <QStringList>
@@ -23,16 +23,20 @@ public:
     // Starts Xvfb on a free display and points DISPLAY at it; false when it did not start.
     bool StartDisplay();
 
-    // Starts a session bus and ibus-daemon on it, with a home directory of their own, and
-    // has Qt use IBus; false when that failed, IBusProblem() then says why.
-    bool StartIBus();
-    bool HasIBus() const { return ibus_ != nullptr; }
-    const std::string& IBusProblem() const { return ibusProblem_; }
-    // IBus or its pinyin engine is not installed (rather than failing to start).
-    bool IBusMissing() const { return ibusMissing_; }
+    enum class Framework { kIBus, kFcitx };
 
-    // Chooses the pinyin engine, retrying until the daemon answers; false when it never did.
-    static bool SelectPinyinEngine();
+    // Starts a session bus and the framework's daemon on it (ibus-daemon, or fcitx5), with a
+    // home directory of their own, makes pinyin its input method and has Qt use it; false
+    // when that failed, InputMethodProblem() then says why.
+    bool StartInputMethod(Framework framework);
+    bool HasInputMethod() const { return daemon_ != nullptr; }
+    const std::string& InputMethodProblem() const { return problem_; }
+    // The framework or its pinyin engine is not installed (rather than failing to start).
+    bool InputMethodMissing() const { return missing_; }
+
+    // Makes pinyin the input method of the focused window, retrying until the daemon
+    // answers; false when it never did.
+    bool SelectPinyin() const;
 
     // Key presses and releases through the X server (XTEST), as a keyboard makes them;
     // false when xdotool failed.
@@ -43,14 +47,15 @@ public:
     static void SwitchAutoRepeatOff();
 
 private:
-    void StopIBus();
+    void StopInputMethod();
 
     std::unique_ptr<ChildProcess> display_;
     std::unique_ptr<TempDir> home_;
     std::unique_ptr<ChildProcess> bus_;
-    std::unique_ptr<ChildProcess> ibus_;
-    std::string ibusProblem_ = "not started";
-    bool ibusMissing_ = false;
+    std::unique_ptr<ChildProcess> daemon_;
+    Framework framework_ = Framework::kIBus;
+    std::string problem_ = "not started";
+    bool missing_ = false;
 };
 
 // The desktop the test program runs on.
