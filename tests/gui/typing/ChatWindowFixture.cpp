@@ -8,6 +8,7 @@
 #include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "platform/FileSystem.h"
+#include "support/AnswerQuestion.h"
 #include "support/PageProbe.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/KeyEditBox.h"
@@ -73,26 +74,9 @@ std::vector<std::string> ChatWindowFixture::BubblesWhenThereAre(std::size_t coun
 std::vector<std::string> ChatWindowFixture::Questions() const {
     std::vector<std::string> questions;
     for (const auto& request : server_->Requests()) {
-        const auto start = request.target.find("&q=");
-        if (start == std::string::npos) {
-            questions.push_back("<no q>");
-            continue;
-        }
-        const auto end = request.target.find('&', start + 3);
-        questions.push_back(request.target.substr(start + 3, end - start - 3));
+        questions.push_back(QueryQuestion(request));
     }
     return questions;
-}
-
-std::string ChatWindowFixture::EncodedQuestion(const Text& gbk) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char byte : gbk) {
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 15];
-    }
-    return encoded;
 }
 
 }  // namespace tavelo::test

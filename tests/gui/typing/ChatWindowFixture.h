@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/MainWindow.h"
+#include "support/AnswerQuestion.h"
 #include "support/HttpsTestServer.h"
 #include "support/TempDir.h"
 #include "text/Text.h"
@@ -43,8 +44,6 @@ protected:
     // The question of every request that reached the answer service, as it came (every
     // byte of its code page 936 text percent-encoded).
     std::vector<std::string> Questions() const;
-    // `gbk` as the service receives it.
-    static std::string EncodedQuestion(const Text& gbk);
 
     TempDir dir_;
     std::unique_ptr<HttpsTestServer> server_;
