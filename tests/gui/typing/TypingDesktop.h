@@ -1,6 +1,6 @@
 // The private desktop of the typing tests: an X display of their own, so that no window of
 // another test takes the keyboard focus while they press keys, and, when asked for, a D-Bus
-// session with an input-method daemon (IBus or fcitx5) and its pinyin engine on it. Everything is
+// session with an input-method daemon (IBus or fcitx5) and its pinyin on it. Everything is
 // started before the application connects to the display and ended after it has gone.
 #pragma once
 
