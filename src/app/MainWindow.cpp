@@ -1,5 +1,7 @@
 #include "app/MainWindow.h"
 
+#include <utility>
+
 #include "app/AppState.h"
 #include "app/ChatPageFile.h"
 #include "app/ExitRoutine.h"
@@ -31,6 +33,17 @@ namespace {
 // Enter sends unless Ctrl alone is held; Ctrl+Enter only breaks the line.
 bool IsSendKey(int keyCode, int modifierState) {
     return keyCode == kKeyEnter && modifierState != kModifierCtrl;
+}
+
+// What a send leaves in the input box: nothing, or the line break of its own Enter (more than
+// one when Enter was held down). Anything else was typed since and has not been sent.
+bool OnlySendLeftovers(const Text& text) {
+    for (std::size_t i = 0; i < text.size(); i += 2) {
+        if (text.compare(i, 2, "\r\n") != 0) {
+            return false;
+        }
+    }
+    return true;
 }
 
 }  // namespace
@@ -95,14 +108,26 @@ void MainWindow::connectEvents() {
 }
 
 void MainWindow::onInputKeyPressed(int keyCode, int modifierState) {
-    if (IsSendKey(keyCode, modifierState)) {
+    if (keyCode != kKeyEnter) {
+        return;
+    }
+    enterSent_ = IsSendKey(keyCode, modifierState);
+    if (enterSent_) {
         Text message = ui_->InputBox->text();
         SendChatMessage(message);
     }
 }
 
+// The release empties the box only to take away the line break that a send left behind. A
+// release whose press did not send (Ctrl let go before Enter on Ctrl+Enter, or a press that
+// an input method kept for itself) leaves the draft alone, and so does a release that finds
+// text typed since the send.
 void MainWindow::onInputKeyReleased(int keyCode, int modifierState) {
-    if (IsSendKey(keyCode, modifierState)) {
+    if (keyCode != kKeyEnter) {
+        return;
+    }
+    const bool sent = std::exchange(enterSent_, false);
+    if (sent && IsSendKey(keyCode, modifierState) && OnlySendLeftovers(ui_->InputBox->text())) {
         ui_->InputBox->setText("");
     }
 }

@@ -43,6 +43,9 @@ private:
     void onCloseClicked();
 
     std::unique_ptr<Ui::MainWindow> ui_;
+    // The last Enter press in the input box sent the box's text and its key has not been
+    // released since: only then may the release tidy the box away.
+    bool enterSent_ = false;
 };
 
 }  // namespace tavelo

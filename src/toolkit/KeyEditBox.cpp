@@ -2,7 +2,9 @@
 
 #include <QKeyEvent>
 #include <QPointer>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
 
 #include "toolkit/KeyCodes.h"
 #include "toolkit/QtText.h"
@@ -30,6 +32,20 @@ void KeyEditBox::setText(std::string_view gbk) {
     setPlainText(content);
 }
 
+bool KeyEditBox::composing() const {
+    const QTextLayout* layout = textCursor().block().layout();
+    return layout != nullptr && !layout->preeditAreaText().isEmpty();
+}
+
+QVariant KeyEditBox::inputMethodQuery(Qt::InputMethodQuery query) const {
+    QVariant answer = QPlainTextEdit::inputMethodQuery(query);
+    // The text control measures from the top left of its viewport, which the frame moves.
+    if (query == Qt::ImCursorRectangle || query == Qt::ImAnchorRectangle) {
+        answer = answer.toRectF().translated(viewport()->pos());
+    }
+    return answer;
+}
+
 void KeyEditBox::setHideSelection(bool hide) {
     hideSelection_ = hide;
     applySelectionColours(!hide);
@@ -48,12 +64,19 @@ void KeyEditBox::applySelectionColours(bool visible) {
 }
 
 void KeyEditBox::keyPressEvent(QKeyEvent* event) {
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && composing()) {
+        // An input method that passes Enter on during a composition still owns it: sending
+        // or breaking the line here would cut the half-typed word apart.
+        event->accept();
+        return;
+    }
     const QPointer<KeyEditBox> alive(this);
     emit keyPressed(VirtualKeyCode(event->key()), ModifierState(event->modifiers()));
     if (!alive) {
         return;
     }
-    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (enter) {
         // Every Enter breaks the line, whatever modifiers are held (the plain text control
         // would ignore Ctrl+Enter).
         event->accept();

@@ -12,9 +12,11 @@ namespace tavelo {
 
 // Word-wrapped plain text with a vertical scroll bar. Enter, with or without Ctrl, Shift or
 // Alt, inserts a line break, always after keyPressed has been handled: a handler that empties
-// the box leaves the new line break in it. A handler may run a nested event loop and may
-// even destroy the box; the box then does nothing more with the key. While the box does not
-// have the focus its selection is not shown (unless hideSelection is false).
+// the box leaves the new line break in it. Text also comes from an input method (IBus,
+// fcitx); an Enter press that reaches the box while a composition is still open belongs to
+// the input method and is neither reported nor turned into a line break. A handler may run a nested
+// event loop and may even destroy the box; the box then does nothing more with the key. While the
+// box does not have the focus its selection is not shown (unless hideSelection is false).
 class KeyEditBox : public QPlainTextEdit {
     Q_OBJECT
     Q_PROPERTY(bool hideSelection READ hideSelection WRITE setHideSelection)
@@ -27,8 +29,15 @@ public:
     // Replaces the content; CR LF, and a lone LF, start a new line.
     void setText(std::string_view gbk);
 
+    // Whether an input method's composition (preedit text) is open in the box.
+    bool composing() const;
+
     bool hideSelection() const { return hideSelection_; }
     void setHideSelection(bool hide);
+
+    // Answers the input method in the box's own coordinates, so that its candidate window
+    // stands at the text cursor whatever frame the box has.
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
 
 signals:
     // keyCode as VirtualKeyCode gives it, modifierState as ModifierState gives it.

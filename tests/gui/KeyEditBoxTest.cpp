@@ -5,6 +5,7 @@
 #include <vector>
 
 #include <QApplication>
+#include <QInputMethodEvent>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTest>
@@ -153,6 +154,45 @@ TEST_F(KeyEditBoxTest, AutoRepeatReleasesAreNotReported) {
     QKeyEvent finalRelease(QEvent::KeyRelease, Qt::Key_Return, Qt::NoModifier, "\r", false);
     QApplication::sendEvent(box, &finalRelease);
     EXPECT_EQ(released.size(), 1u);
+}
+
+// What an input method sends while the user composes: the text shown under composition,
+// or the text it commits.
+void SendComposition(KeyEditBox* box, const QString& preedit, const QString& commit = {}) {
+    QInputMethodEvent event(preedit, {});
+    event.setCommitString(commit);
+    QApplication::sendEvent(box, &event);
+}
+
+TEST_F(KeyEditBoxTest, EnterDuringACompositionBelongsToTheInputMethod) {
+    EXPECT_TRUE(box->testAttribute(Qt::WA_InputMethodEnabled));
+    box->setText(Utf8ToGbk("你好"));
+    box->moveCursor(QTextCursor::End);
+    SendComposition(box, "shi jie");
+    EXPECT_TRUE(box->composing());
+
+    QTest::keyPress(box, Qt::Key_Return);
+    EXPECT_TRUE(pressed.empty());
+    EXPECT_TRUE(box->composing());
+    SendComposition(box, {}, "世界");
+    EXPECT_FALSE(box->composing());
+    EXPECT_EQ(box->text(), Utf8ToGbk("你好世界"));
+
+    QTest::keyClick(box, Qt::Key_Return);
+    EXPECT_EQ(pressed, (std::vector<KeyRecord>{{13, 0}}));
+    EXPECT_EQ(box->text(), Utf8ToGbk("你好世界\r\n"));
+}
+
+// The input method puts its candidate window at the rectangle the box gives for the cursor.
+TEST_F(KeyEditBoxTest, TheInputMethodsCursorRectangleIsTheTextCursors) {
+    box->setText("first line\r\nsecond");
+    box->moveCursor(QTextCursor::End);
+    SendComposition(box, "ni");
+    const QRect reported = box->inputMethodQuery(Qt::ImCursorRectangle).toRect();
+    const QRect cursor = box->cursorRect().translated(box->viewport()->pos());
+    EXPECT_EQ(reported, cursor);
+    EXPECT_GT(reported.left(), box->fontMetrics().horizontalAdvance("second"));
+    EXPECT_GT(reported.top(), box->fontMetrics().height() / 2);
 }
 
 int CountHighlightPixels(const QImage& image, const QColor& highlight) {

@@ -17,6 +17,7 @@
 #include "app/MainWindow.h"
 #include "app/MessageFlow.h"
 #include "platform/FileSystem.h"
+#include "support/AnswerQuestion.h"
 #include "support/Gate.h"
 #include "support/HttpsTestServer.h"
 #include "support/PageProbe.h"
@@ -69,27 +70,8 @@ test::TestReply AnswerReply(const std::string& answer) {
             .body = R"({"data":[{"value":{"answer":")" + escaped.toStdString() + R"("}}]})"};
 }
 
-// The question as the service receives it: every byte of its code page 936 text as %XX.
-std::string EncodedQuestion(const Text& gbk) {
-    static const char* kHex = "0123456789ABCDEF";
-    std::string encoded;
-    for (unsigned char byte : gbk) {
-        encoded += '%';
-        encoded += kHex[byte >> 4];
-        encoded += kHex[byte & 15];
-    }
-    return encoded;
-}
-
-// The value of "q" in a recorded request's target, as it was sent (still percent-encoded).
-std::string QueryQuestion(const test::RecordedRequest& request) {
-    const auto start = request.target.find("&q=");
-    if (start == std::string::npos) {
-        return "<no q>";
-    }
-    const auto end = request.target.find('&', start + 3);
-    return request.target.substr(start + 3, end - start - 3);
-}
+using test::EncodedQuestion;
+using test::QueryQuestion;
 
 // The chat window as the program shows it, talking to a local answer service.
 class MessageFlowTest : public ::testing::Test {
