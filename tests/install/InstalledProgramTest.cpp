@@ -67,15 +67,19 @@ struct StatusOf {
     bool found = false;
 };
 
-// Runs a command to its end and returns what it printed; nothing when it failed.
+// Runs a command to its end and returns what it printed; nothing when it failed, which
+// fails the test too unless `mayFail`.
 std::optional<QString> Output(const QString& program, const QStringList& arguments,
-                              const QProcessEnvironment& environment) {
+                              const QProcessEnvironment& environment, bool mayFail = false) {
     QProcess process;
     process.setProcessEnvironment(environment);
     process.setProcessChannelMode(QProcess::MergedChannels);
     process.start(program, arguments);
     if (!process.waitForFinished(120000) || process.exitStatus() != QProcess::NormalExit ||
         process.exitCode() != 0) {
+        if (mayFail) {
+            return std::nullopt;
+        }
         ADD_FAILURE() << program.toStdString() << " " << arguments.join(' ').toStdString() << ": "
                       << process.readAll().toStdString();
         return std::nullopt;
@@ -170,9 +174,9 @@ protected:
     }
 
     void TearDown() override {
-        if (program_process_ && program_process_->state() != QProcess::NotRunning) {
-            program_process_->kill();
-            program_process_->waitForFinished(30000);
+        if (programProcess_ && programProcess_->state() != QProcess::NotRunning) {
+            programProcess_->kill();
+            programProcess_->waitForFinished(30000);
         }
     }
 
@@ -204,18 +208,18 @@ protected:
         environment.insert("QTWEBENGINE_REMOTE_DEBUGGING", QString("127.0.0.1:%1").arg(port));
         ASSERT_FALSE(environment.contains("QTWEBENGINE_DISABLE_SANDBOX"));
 
-        program_process_ = std::make_unique<QProcess>();
-        program_process_->setProcessEnvironment(environment);
-        program_process_->setProcessChannelMode(QProcess::MergedChannels);
+        programProcess_ = std::make_unique<QProcess>();
+        programProcess_->setProcessEnvironment(environment);
+        programProcess_->setProcessChannelMode(QProcess::MergedChannels);
         const QString program = QString::fromStdString(program_.string());
         if (user_.switched) {
-            program_process_->start(
+            programProcess_->start(
                 "setpriv", {QString("--reuid=%1").arg(user_.uid),
                             QString("--regid=%1").arg(user_.gid), "--clear-groups", "--", program});
         } else {
-            program_process_->start(program, {});
+            programProcess_->start(program, {});
         }
-        ASSERT_TRUE(program_process_->waitForStarted(60000));
+        ASSERT_TRUE(programProcess_->waitForStarted(60000));
         page_ = std::make_unique<test::DevToolsPage>(port);
         ASSERT_TRUE(page_->Connect(kStartTimeout)) << ProgramOutput();
         ASSERT_TRUE(test::WaitUntil(
@@ -225,17 +229,17 @@ protected:
             << ProgramOutput();
         const auto window =
             Xdotool({"search", "--sync", "--onlyvisible", "--pid",
-                     QString::number(program_process_->processId()), "--name", "^Tavelo$"});
+                     QString::number(programProcess_->processId()), "--name", "^Tavelo$"});
         ASSERT_TRUE(window);
         window_ = window->split('\n').first();
     }
 
     std::string ProgramOutput() const {
-        return program_process_ ? program_process_->readAll().toStdString() : std::string();
+        return programProcess_ ? programProcess_->readAll().toStdString() : std::string();
     }
 
-    std::optional<QString> Xdotool(const QStringList& arguments) const {
-        return Output("xdotool", arguments, SessionEnvironment());
+    std::optional<QString> Xdotool(const QStringList& arguments, bool mayFail = false) const {
+        return Output("xdotool", arguments, SessionEnvironment(), mayFail);
     }
 
     // A click at a place of a window, in the window's own coordinates.
@@ -276,9 +280,10 @@ protected:
             [&] {
                 const auto windows =
                     Xdotool({"search", "--onlyvisible", "--pid",
-                             QString::number(program_process_->processId()), "--name", ""});
+                             QString::number(programProcess_->processId()), "--name", ""},
+                            true);
                 for (const QString& window : windows.value_or("").split('\n', Qt::SkipEmptyParts)) {
-                    const auto geometry = Xdotool({"getwindowgeometry", window});
+                    const auto geometry = Xdotool({"getwindowgeometry", window}, true);
                     if (window != window_ && geometry && geometry->contains("Geometry: 380x263")) {
                         settings = window;
                         return true;
@@ -316,9 +321,9 @@ protected:
     void EndProgram() {
         ASSERT_TRUE(Xdotool({"windowfocus", "--sync", window_}));
         ASSERT_TRUE(Xdotool({"key", "Escape"}));
-        ASSERT_TRUE(program_process_->waitForFinished(60000)) << "the program did not end";
-        EXPECT_EQ(program_process_->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(program_process_->exitCode(), 0);
+        ASSERT_TRUE(programProcess_->waitForFinished(60000)) << "the program did not end";
+        EXPECT_EQ(programProcess_->exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(programProcess_->exitCode(), 0);
     }
 
     const ProgramUser user_ = UserForTheProgram();
@@ -330,7 +335,7 @@ protected:
     fs::path settingsFile_;
     test::VirtualScreen screen_;
     test::HttpsTestServer answerService_;
-    std::unique_ptr<QProcess> program_process_;
+    std::unique_ptr<QProcess> programProcess_;
     std::unique_ptr<test::DevToolsPage> page_;
     QString window_;
 };
@@ -354,9 +359,9 @@ TEST_P(InstalledProgram, ChatsSavesTheNicknameAndFindsItAtTheNextStart) {
 
     // The renderer of the page runs in Chromium's sandbox.
     const fs::path programNamespace = fs::read_symlink(
-        fs::path("/proc") / std::to_string(program_process_->processId()) / "ns/user");
+        fs::path("/proc") / std::to_string(programProcess_->processId()) / "ns/user");
     bool sandboxed = false;
-    for (int pid : Descendants(static_cast<int>(program_process_->processId()))) {
+    for (int pid : Descendants(static_cast<int>(programProcess_->processId()))) {
         sandboxed = sandboxed || Sandboxed(pid, programNamespace);
     }
     EXPECT_TRUE(sandboxed) << "no helper process of Qt WebEngine runs sandboxed";
