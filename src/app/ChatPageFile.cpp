@@ -1,6 +1,7 @@
 #include "app/ChatPageFile.h"
 
 #include "page/ChatPage.h"
+#include "platform/FileLocations.h"
 #include "platform/FileSystem.h"
 
 namespace tavelo {
@@ -13,7 +14,7 @@ constexpr std::uint32_t kChatPageAttributes =
 }  // namespace
 
 Text ChatPagePath() {
-    return RunDirectory() + "/ct7.html";
+    return ProgramFileLocations().pageFile;
 }
 
 void WriteChatPageFile() {

@@ -1,11 +1,11 @@
-// The chat page file beside the program.
+// The chat page file "ct7.html", where platform/FileLocations.h puts it.
 #pragma once
 
 #include "text/Text.h"
 
 namespace tavelo {
 
-// The run directory followed by "/ct7.html".
+// Where "ct7.html" lives for this start: the run directory or the user's data directory.
 Text ChatPagePath();
 
 // Writes the page the program carries to ChatPagePath(): deletes the file, writes the bytes

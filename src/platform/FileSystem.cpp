@@ -339,6 +339,12 @@ bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes) {
     return true;
 }
 
+bool CreateOwnerOnlyFile(const Text& path) {
+    FileDescriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                             S_IRUSR | S_IWUSR));
+    return fd.valid() && fd.Close();
+}
+
 std::optional<ByteArray> ReadWholeFile(const Text& path) {
     // Not blocking at the open: a named pipe in the file's place would otherwise wait there
     // for a writer forever. Regular files, the only ones read, ignore the flag.

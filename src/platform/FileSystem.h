@@ -51,6 +51,11 @@ bool DeleteFileRefusingReadOnly(const Text& path);
 // extended attributes; a symbolic link is followed and its target replaced.
 bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes);
 
+// Creates an empty file that only its owner may read and write, unless something (a file,
+// a link, a directory) is at the path already, which stays as it is. False when nothing new
+// was made.
+bool CreateOwnerOnlyFile(const Text& path);
+
 // The whole content of a regular file, or nothing when it is missing, cannot be read or is
 // not a regular file (a directory, a named pipe, a device), without waiting on it.
 std::optional<ByteArray> ReadWholeFile(const Text& path);

@@ -1,12 +1,13 @@
 #include "settings/SettingsFile.h"
 
+#include "platform/FileLocations.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateProfile.h"
 
 namespace tavelo {
 
 Text SettingsFilePath() {
-    return RunDirectory() + "/chat.ini";
+    return ProgramFileLocations().settingsFile;
 }
 
 Text ReadSetting(std::string_view key) {
@@ -14,7 +15,13 @@ Text ReadSetting(std::string_view key) {
 }
 
 void WriteSetting(std::string_view key, std::string_view value) {
-    WritePrivateProfileString(kSettingsSection, key, value, SettingsFilePath());
+    const FileLocations locations = ProgramFileLocations();
+    if (!locations.besideProgram) {
+        // Made before the first write, so that the settings are never readable by others;
+        // the write keeps the permissions of the file it replaces.
+        CreateOwnerOnlyFile(locations.settingsFile);
+    }
+    WritePrivateProfileString(kSettingsSection, key, value, locations.settingsFile);
 }
 
 void HideSettingsFile() {

@@ -7,6 +7,7 @@
 #include "settings/SettingsFile.h"
 #include "support/FileLimits.h"
 #include "support/TempDir.h"
+#include "support/UserHome.h"
 
 namespace tavelo {
 namespace {
@@ -100,11 +101,13 @@ TEST_F(SettingsFileTest, SaveThatFailsHalfwayLeavesTheOldFile) {
     EXPECT_EQ(ReadSetting("name1"), "Old");
 }
 
-TEST_F(SettingsFileTest, UnwritableRunDirectoryCreatesNothing) {
+TEST_F(SettingsFileTest, RunDirectoryThatTakesNoFilesSendsTheSaveToTheConfigDirectory) {
+    test::UserHome home;
     OverrideRunDirectory((dir_ / "missing").string());
     WriteSetting("name1", "New");
     HideSettingsFile();
-    EXPECT_EQ(ReadSetting("name1"), "");
+    EXPECT_EQ(ReadSetting("name1"), "New");
+    EXPECT_EQ(SettingsFilePath(), (home / ".config/tavelo/chat.ini").string());
     EXPECT_FALSE(fs::exists(dir_ / "missing"));
 }
 
