@@ -1,9 +1,28 @@
 #include "settings/SettingsFile.h"
 
+#include <sys/stat.h>
+
 #include "platform/FileSystem.h"
 #include "platform/PrivateProfile.h"
+#include "settings/AnswerServiceSettings.h"
 
 namespace tavelo {
+namespace {
+
+// A file that holds the answer service's key is for its owner alone: before it is written
+// again, group and others lose every permission (the rewrite keeps the file's mode, so the
+// new content never lies open to them).
+void KeepOwnerOnlyWhenItHoldsAKey(const Text& path) {
+    if (!SettingsFileHoldsKey()) {
+        return;
+    }
+    struct stat status {};
+    if (::stat(path.c_str(), &status) == 0 && (status.st_mode & 077) != 0) {
+        ::chmod(path.c_str(), status.st_mode & 0700);
+    }
+}
+
+}  // namespace
 
 Text SettingsFilePath() {
     return RunDirectory() + "/chat.ini";
@@ -14,7 +33,9 @@ Text ReadSetting(std::string_view key) {
 }
 
 void WriteSetting(std::string_view key, std::string_view value) {
-    WritePrivateProfileString(kSettingsSection, key, value, SettingsFilePath());
+    const Text path = SettingsFilePath();
+    KeepOwnerOnlyWhenItHoldsAKey(path);
+    WritePrivateProfileString(kSettingsSection, key, value, path);
 }
 
 void HideSettingsFile() {

@@ -29,7 +29,8 @@ Text ReadSetting(std::string_view key);
 
 // Writes `key`=`value` into section "pz", creating the file and the section when needed; an
 // empty value keeps the key with an empty value. A failed write changes nothing and is not
-// reported.
+// reported. A file that holds the answer service's key (see AnswerServiceSettings.h) is
+// made owner-only first.
 void WriteSetting(std::string_view key, std::string_view value);
 
 // Marks the file hidden, system and archive, and nothing else (a read-only mark goes).
