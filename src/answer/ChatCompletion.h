@@ -13,8 +13,8 @@ namespace tavelo {
 
 // One "POST {url}/chat/completions" (JSON in UTF-8, not streamed) with the persona of
 // `botNickname` as the system message, then `history` as user and assistant messages, then
-// `question` ("<br>" sent as a line break). "Authorization: Bearer" carries the key only
-// when there is one. The answer is "choices[0].message.content" without a leading
+// `question` ("<br>" in any of them sent as a line break). "Authorization: Bearer" carries
+// the key only when there is one. The answer is "choices[0].message.content" without a leading
 // "<think>…</think>" block and the blanks around it, its line breaks as "<br>", under the
 // same rules as the built-in service's (BotReply); that exchange is then recorded in
 // `history`. An address that may not be used (see ChatCompletionsAddress), no connection,
