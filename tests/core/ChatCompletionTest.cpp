@@ -13,6 +13,7 @@
 #include "platform/FileSystem.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpsTestServer.h"
+#include "support/ProxyEnvironment.h"
 #include "support/TempDir.h"
 
 namespace tavelo {
@@ -337,29 +338,12 @@ TEST_F(ChatCompletionTest, FailedExchangeLeavesNoGapInTheHistory) {
     EXPECT_EQ(body.Content(3), "Q3");
 }
 
-// The proxy variables the test sets; none before, none after.
-class ProxyVariables {
-public:
-    ProxyVariables() { UnsetAll(); }
-    ~ProxyVariables() { UnsetAll(); }
-    ProxyVariables(const ProxyVariables&) = delete;
-    ProxyVariables& operator=(const ProxyVariables&) = delete;
-
-private:
-    static void UnsetAll() {
-        for (const char* name : {"http_proxy", "https_proxy", "HTTPS_PROXY", "all_proxy",
-                                 "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-            unsetenv(name);
-        }
-    }
-};
-
 TEST_F(ChatCompletionTest, HttpsServiceIsReachedThroughTheUsersProxy) {
-    ProxyVariables variables;
+    test::ProxyEnvironment environment;
     test::HttpTestProxy proxy;
     HttpsTestServer server;
     server.SetReply(Completion("\"through\""));
-    setenv("https_proxy", ("http://" + proxy.HostAndPort()).c_str(), 1);
+    environment.Set("https_proxy", "http://" + proxy.HostAndPort());
     Configure(server.Url("/v1"), "m", "sk-tunnelled");
 
     EXPECT_EQ(LookupAnswer("q"), "through");
@@ -373,13 +357,13 @@ TEST_F(ChatCompletionTest, HttpsServiceIsReachedThroughTheUsersProxy) {
 }
 
 TEST_F(ChatCompletionTest, PlainHttpToThisMachineNeverGoesThroughAProxy) {
-    ProxyVariables variables;
+    test::ProxyEnvironment environment;
     test::HttpTestProxy proxy;
     HttpsTestServer server(HttpsTestServer::Mode::kPlainHttp);
     server.SetReply(Completion("\"direct\""));
     const std::string proxyUrl = "http://" + proxy.HostAndPort();
-    setenv("http_proxy", proxyUrl.c_str(), 1);
-    setenv("all_proxy", proxyUrl.c_str(), 1);
+    environment.Set("http_proxy", proxyUrl);
+    environment.Set("all_proxy", proxyUrl);
     Configure(server.Url("/v1"));
 
     EXPECT_EQ(LookupAnswer("q"), "direct");
@@ -389,12 +373,12 @@ TEST_F(ChatCompletionTest, PlainHttpToThisMachineNeverGoesThroughAProxy) {
 }
 
 TEST_F(ChatCompletionTest, BuiltInServiceIsReachedThroughTheUsersProxy) {
-    ProxyVariables variables;
+    test::ProxyEnvironment environment;
     test::HttpTestProxy proxy;
     HttpsTestServer builtIn;
     builtIn.SetReply({.body = R"({"data":[{"value":{"answer":"proxied"}}]})"});
     setenv("TAVELO_ANSWER_URL", builtIn.Url().c_str(), 1);
-    setenv("HTTPS_PROXY", ("http://" + proxy.HostAndPort()).c_str(), 1);
+    environment.Set("HTTPS_PROXY", "http://" + proxy.HostAndPort());
 
     const Text answer = LookupAnswer("q");
     unsetenv("TAVELO_ANSWER_URL");

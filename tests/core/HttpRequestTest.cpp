@@ -12,6 +12,7 @@
 #include "answer/HttpHeaderRules.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpsTestServer.h"
+#include "support/ProxyEnvironment.h"
 
 namespace tavelo {
 namespace {
@@ -253,25 +254,6 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"five_parts", HttpsTestServer::Mode::kHttps, ":user:pa:ss", std::nullopt, false}),
     RowName<ProxyCase>);
 
-// The proxy variables a row sets; each test starts and ends with none of them.
-class ProxyEnvironment {
-public:
-    ProxyEnvironment() { UnsetAll(); }
-    ~ProxyEnvironment() { UnsetAll(); }
-    ProxyEnvironment(const ProxyEnvironment&) = delete;
-    ProxyEnvironment& operator=(const ProxyEnvironment&) = delete;
-
-    void Set(const char* name, const std::string& value) { setenv(name, value.c_str(), 1); }
-
-private:
-    static void UnsetAll() {
-        for (const char* name : {"http_proxy", "HTTP_PROXY", "https_proxy", "HTTPS_PROXY",
-                                 "all_proxy", "ALL_PROXY", "no_proxy", "NO_PROXY"}) {
-            unsetenv(name);
-        }
-    }
-};
-
 struct EnvironmentProxyCase {
     const char* name;
     HttpsTestServer::Mode target;
@@ -289,7 +271,7 @@ class EnvironmentProxyTest : public ::testing::TestWithParam<EnvironmentProxyCas
 
 TEST_P(EnvironmentProxyTest, NoProxyArgumentFollowsTheUsersProxyEnvironment) {
     const EnvironmentProxyCase& row = GetParam();
-    ProxyEnvironment environment;
+    test::ProxyEnvironment environment;
     HttpTestProxy proxy;
     HttpTestProxy argumentProxy;
     HttpsTestServer target(row.target);
