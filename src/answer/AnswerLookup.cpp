@@ -4,9 +4,12 @@
 #include <cstdlib>
 
 #include "answer/BotReply.h"
+#include "answer/ChatCompletion.h"
+#include "answer/ChatHistory.h"
 #include "answer/HttpRequest.h"
 #include "answer/TextCodecs.h"
 #include "json/JsonDocument.h"
+#include "settings/AnswerServiceSettings.h"
 
 namespace tavelo {
 namespace {
@@ -40,7 +43,11 @@ Text QueryUrl(std::string_view question) {
 
 }  // namespace
 
-Text LookupAnswer(std::string_view question) {
+Text LookupAnswer(std::string_view question, std::string_view botNickname) {
+    const AnswerServiceSettings settings = ReadAnswerServiceSettings();
+    if (!settings.url.empty()) {
+        return LookupChatCompletion(question, botNickname, settings, RunHistory());
+    }
     JsonDocument document;
     // A reply that is not JSON leaves the document empty: every path then reads as empty.
     document.Parse(HttpRequestText(QueryUrl(CutAtZero(question))));
@@ -54,8 +61,8 @@ Text LookupAnswer(std::string_view question) {
     return BotReply(answer);
 }
 
-void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question) {
-    Text reply = LookupAnswer(question);
+void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question, Text botNickname) {
+    Text reply = LookupAnswer(question, botNickname);
     if (slot != nullptr) {
         slot->Publish(std::move(reply));
     }

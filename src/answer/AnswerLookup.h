@@ -1,6 +1,8 @@
-// Turns one question into the bot's reply by asking the online answer service once.
+// Turns one question into the bot's reply by asking an answer service once.
 //
-// The service's scheme and host are "https://quark.sm.cn", or what the environment variable
+// The service is the one that section "answer" of the settings file names, read anew for
+// each question (see AnswerServiceSettings.h and ChatCompletion.h); without one, the built-in
+// service, whose scheme and host are "https://quark.sm.cn", or what the environment variable
 // TAVELO_ANSWER_URL holds (for tests, and for anyone who runs a compatible service).
 #pragma once
 
@@ -11,12 +13,13 @@
 
 namespace tavelo {
 
-// Asks the service (one GET, blocking until it has answered or timed out) and makes the
+// Asks the service (one request, blocking until it has answered or timed out) and makes the
 // bot's reply of its JSON answer. Never empty: without a usable answer, "我不知道哦！".
-Text LookupAnswer(std::string_view question);
+// `botNickname` names the bot for a language model (empty: the default nickname).
+Text LookupAnswer(std::string_view question, std::string_view botNickname = {});
 
 // The routine of one question's worker thread: looks the answer up and publishes it in the
 // question's slot.
-void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question);
+void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question, Text botNickname = {});
 
 }  // namespace tavelo

@@ -135,6 +135,8 @@ CurlEasy::Response CurlEasy::Perform(std::size_t maxBodyBytes) {
     if (!response_.ok) {
         response_.headers.clear();
         response_.body.clear();
+    } else if (curl_easy_getinfo(handle_, CURLINFO_RESPONSE_CODE, &response_.status) != CURLE_OK) {
+        response_.status = 0;
     }
     return std::move(response_);
 }

@@ -72,12 +72,12 @@ void SetMethodAndBody(CurlEasy& curl, const Text& method, const Text& data) {
     }
 }
 
-// Only http and https, at the start and for every redirect; from an https address a
-// redirect may not fall back to plain http.
-void RestrictProtocols(CurlEasy& curl, std::string_view url) {
+// Only http and https, at the start and for every redirect; from an https address (or when
+// the caller asks for it) a redirect may not lead to plain http.
+void RestrictProtocols(CurlEasy& curl, std::string_view url, bool httpsRedirectsOnly) {
     curl.Set(CURLOPT_PROTOCOLS_STR, "http,https");
     curl.Set(CURLOPT_REDIR_PROTOCOLS_STR,
-             StartsWithCaseless(url, "https:") ? "https" : "http,https");
+             httpsRedirectsOnly || StartsWithCaseless(url, "https:") ? "https" : "http,https");
     curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
     curl.Set(CURLOPT_MAXREDIRS, kMaxRedirects);
 }
@@ -100,9 +100,12 @@ void TrustCertificates(CurlEasy& curl) {
     }
 }
 
-void SetProxy(CurlEasy& curl, const Text& proxy) {
+void SetProxy(CurlEasy& curl, const Text& proxy, bool direct) {
     if (proxy.empty()) {
-        curl.Set(CURLOPT_PROXY, "");  // not even one from the environment
+        if (direct) {
+            curl.Set(CURLOPT_PROXY, "");  // not even one from the environment
+        }
+        // Otherwise libcurl takes the proxy from the environment, as the user set it.
         return;
     }
     const ProxyRoute route = ProxyRouteFor(proxy);
@@ -140,10 +143,10 @@ ByteArray HttpRequest(std::string_view url, HttpRequestArgs& args) {
     curl.Set(CURLOPT_URL, urlText.c_str());
     curl.Set(CURLOPT_NOSIGNAL, 1L);
     curl.Set(CURLOPT_HTTP_VERSION, CURL_HTTP_VERSION_1_1);
-    RestrictProtocols(curl, url);
+    RestrictProtocols(curl, url, args.httpsRedirectsOnly);
     TrustCertificates(curl);
     SetMethodAndBody(curl, args.method, args.data);
-    SetProxy(curl, args.proxy);
+    SetProxy(curl, args.proxy, args.direct);
     curl.SetRequestHeaders(RequestHeaderFields(args.headers, args.cookie));
     SetTimeouts(curl, args.timeoutMs);
     curl.Set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(kMaxBodyBytes));
@@ -152,6 +155,7 @@ ByteArray HttpRequest(std::string_view url, HttpRequestArgs& args) {
     CurlEasy::Response response =
         IsToken(args.method) ? curl.Perform(kMaxBodyBytes) : CurlEasy::Response{};
     args.responseHeaders = CutAtZero(response.headers);
+    args.responseStatus = static_cast<std::int32_t>(response.status);
     if (args.responseCookies && *args.responseCookies != "off") {
         args.responseCookies = CookiesFromResponseHeaders(args.responseHeaders);
     }

@@ -20,8 +20,12 @@ struct HttpRequestArgs {
     // In and out: empty means "GET"; the call leaves it in upper case.
     Text method;
     // "host:port", or "host:port:user:password" for a proxy that wants Basic credentials.
-    // Empty: no proxy (also none from the environment).
+    // Empty: the proxy that the environment names for the address, as libcurl reads it
+    // ("https_proxy", "http_proxy", "all_proxy" and "no_proxy", also in upper case but for
+    // "HTTP_PROXY"), or none.
     Text proxy;
+    // With an empty `proxy`: straight to the server, whatever the environment says.
+    bool direct = false;
     // The caller's header lines ("Name: value", CR LF between them); empty: the default set.
     Text headers;
     // The request body.
@@ -36,6 +40,10 @@ struct HttpRequestArgs {
     // In and out: when given and not "off", receives the value of every "Set-Cookie" line of
     // the response, each followed by "; ".
     std::optional<Text> responseCookies;
+    // Follow redirects only to https addresses (from an https address that always holds).
+    bool httpsRedirectsOnly = false;
+    // Out: the status code of the final response; 0 when none came.
+    std::int32_t responseStatus = 0;
 };
 
 // Sets up libcurl for the whole process. HttpRequest calls it itself; calling it early, on

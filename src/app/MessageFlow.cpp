@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "answer/BotPersona.h"
 #include "answer/TextCodecs.h"
 #include "app/AnswerRequest.h"
 #include "app/AppState.h"
@@ -26,11 +27,6 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::string_view kBubbleLineBreak = "<br>";
 constexpr std::string_view kOwnBubbleName = "default";
 constexpr int kPauseBeforeTyping = 500;  // ms
-
-const Text& DefaultBotNickname() {
-    static const Text nickname = Utf8ToGbk("柠檬遇到糖");
-    return nickname;
-}
 
 void PutDefaultIfEmpty(Text& text, std::string_view fallback) {
     if (text.empty()) {
@@ -92,7 +88,7 @@ void SendChatMessage(Text& message, int side) {
     // Each send has a slot of its own, so overlapping sends keep their answers apart. The
     // worker gets its own copy of the message as it now reads, "<br>" for each line break.
     auto slot = std::make_shared<AnswerSlot>();
-    StartAnswerLookup(slot, message);
+    StartAnswerLookup(slot, message, app.BotNickname);
     ShowAnswerWhenItArrives(slot);
 }
 

@@ -30,8 +30,9 @@ Text ReadSetting(std::string_view key);
 
 // Writes `key`=`value` into section "pz", creating the file and the section when needed; an
 // empty value keeps the key with an empty value. A file that this creates in the user's
-// config directory is readable and writable by its owner only. A failed write changes
-// nothing and is not reported.
+// config directory is readable and writable by its owner only, and so is a file that holds
+// the answer service's key (see AnswerServiceSettings.h). A failed write changes nothing and
+// is not reported.
 void WriteSetting(std::string_view key, std::string_view value);
 
 // Marks the file hidden, system and archive, and nothing else (a read-only mark goes).

@@ -150,7 +150,7 @@ TEST_F(AnswerServiceTest, WorkerPublishesTheWholeReplyForTheReadingThread) {
         published.notify_all();
     });
 
-    std::thread worker(AnswerWorker, slot, Text("a"));
+    std::thread worker(AnswerWorker, slot, Text("a"), Text());
     const std::thread::id workerId = worker.get_id();
     {
         std::unique_lock lock(mutex);
@@ -170,7 +170,7 @@ TEST_F(AnswerServiceTest, OverlappingWorkersEachFillTheirOwnSlot) {
     std::vector<std::thread> workers;
     for (const Text& question : questions) {
         slots.push_back(std::make_shared<AnswerSlot>());
-        workers.emplace_back(AnswerWorker, slots.back(), question);
+        workers.emplace_back(AnswerWorker, slots.back(), question, Text());
     }
 
     // Read while the workers write, as the user-interface thread polls.
@@ -204,7 +204,7 @@ TEST_F(AnswerServiceTest, WorkerOutlivesTheSendThatStartedIt) {
 
     // The sender lets go of its slot at once; the worker keeps it alive until it has
     // published.
-    std::thread worker(AnswerWorker, std::move(slot), Text("q"));
+    std::thread worker(AnswerWorker, std::move(slot), Text("q"), Text());
     worker.join();
 
     EXPECT_TRUE(watched.expired());

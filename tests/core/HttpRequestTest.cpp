@@ -12,6 +12,7 @@
 #include "answer/HttpHeaderRules.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpsTestServer.h"
+#include "support/ProxyEnvironment.h"
 
 namespace tavelo {
 namespace {
@@ -253,19 +254,134 @@ INSTANTIATE_TEST_SUITE_P(
         ProxyCase{"five_parts", HttpsTestServer::Mode::kHttps, ":user:pa:ss", std::nullopt, false}),
     RowName<ProxyCase>);
 
-TEST_F(HttpRequestTest, NoProxyMeansNoneFromTheEnvironmentEither) {
+struct EnvironmentProxyCase {
+    const char* name;
+    HttpsTestServer::Mode target;
+    std::vector<std::pair<const char*, std::string>> variables;  // "PROXY" stands for the proxy
+    bool explicitProxy;  // a second proxy given as the argument
+    bool direct;
+    bool throughEnvironmentProxy;
+};
+
+void PrintTo(const EnvironmentProxyCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class EnvironmentProxyTest : public ::testing::TestWithParam<EnvironmentProxyCase> {};
+
+TEST_P(EnvironmentProxyTest, NoProxyArgumentFollowsTheUsersProxyEnvironment) {
+    const EnvironmentProxyCase& row = GetParam();
+    test::ProxyEnvironment environment;
     HttpTestProxy proxy;
-    const std::string proxyUrl = "http://" + proxy.HostAndPort();
-    setenv("https_proxy", proxyUrl.c_str(), 1);
-    setenv("HTTPS_PROXY", proxyUrl.c_str(), 1);
-    server_.SetReply({.body = "direct"});
+    HttpTestProxy argumentProxy;
+    HttpsTestServer target(row.target);
+    target.SetReply({.body = "answer"});
+    for (const auto& [name, value] : row.variables) {
+        environment.Set(name, value == "PROXY" ? "http://" + proxy.HostAndPort() : value);
+    }
+    HttpRequestArgs args{.proxy = row.explicitProxy ? argumentProxy.HostAndPort() : "",
+                         .direct = row.direct};
 
-    const ByteArray body = HttpRequest(server_.Url("/"));
+    EXPECT_EQ(HttpRequest(target.Url("/p"), args), "answer");
 
-    unsetenv("https_proxy");
-    unsetenv("HTTPS_PROXY");
-    EXPECT_EQ(body, "direct");
-    EXPECT_TRUE(proxy.Requests().empty());
+    ASSERT_EQ(target.Requests().size(), 1u);
+    EXPECT_EQ(proxy.Requests().size(), row.throughEnvironmentProxy ? 1u : 0u);
+    EXPECT_EQ(argumentProxy.Requests().size(), row.explicitProxy ? 1u : 0u);
+    if (row.throughEnvironmentProxy) {
+        EXPECT_EQ(proxy.Requests()[0].requestLine,
+                  row.target == HttpsTestServer::Mode::kHttps
+                      ? "CONNECT " + target.HostAndPort() + " HTTP/1.1"
+                      : "GET " + target.Url("/p") + " HTTP/1.1");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EnvironmentProxyTest,
+    ::testing::Values(EnvironmentProxyCase{"https_proxy_tunnels",
+                                           HttpsTestServer::Mode::kHttps,
+                                           {{"https_proxy", "PROXY"}},
+                                           false,
+                                           false,
+                                           true},
+                      EnvironmentProxyCase{"upper_case_HTTPS_PROXY",
+                                           HttpsTestServer::Mode::kHttps,
+                                           {{"HTTPS_PROXY", "PROXY"}},
+                                           false,
+                                           false,
+                                           true},
+                      EnvironmentProxyCase{"http_proxy_forwards_plain_http",
+                                           HttpsTestServer::Mode::kPlainHttp,
+                                           {{"http_proxy", "PROXY"}},
+                                           false,
+                                           false,
+                                           true},
+                      EnvironmentProxyCase{"http_proxy_leaves_https_alone",
+                                           HttpsTestServer::Mode::kHttps,
+                                           {{"http_proxy", "PROXY"}},
+                                           false,
+                                           false,
+                                           false},
+                      EnvironmentProxyCase{"all_proxy",
+                                           HttpsTestServer::Mode::kHttps,
+                                           {{"all_proxy", "PROXY"}},
+                                           false,
+                                           false,
+                                           true},
+                      EnvironmentProxyCase{
+                          "no_proxy_names_the_host",
+                          HttpsTestServer::Mode::kHttps,
+                          {{"https_proxy", "PROXY"}, {"no_proxy", "localhost,127.0.0.1"}},
+                          false,
+                          false,
+                          false},
+                      EnvironmentProxyCase{"NO_PROXY_star",
+                                           HttpsTestServer::Mode::kPlainHttp,
+                                           {{"http_proxy", "PROXY"}, {"NO_PROXY", "*"}},
+                                           false,
+                                           false,
+                                           false},
+                      EnvironmentProxyCase{"explicit_proxy_wins",
+                                           HttpsTestServer::Mode::kHttps,
+                                           {{"https_proxy", "PROXY"}},
+                                           true,
+                                           false,
+                                           false},
+                      EnvironmentProxyCase{"direct_ignores_the_environment",
+                                           HttpsTestServer::Mode::kHttps,
+                                           {{"https_proxy", "PROXY"}, {"all_proxy", "PROXY"}},
+                                           false,
+                                           true,
+                                           false}),
+    RowName<EnvironmentProxyCase>);
+
+TEST_F(HttpRequestTest, StatusOfTheFinalResponseComesBack) {
+    HttpsTestServer target;
+    target.SetReply({.status = 201, .body = "made"});
+    server_.SetReply(TestReply::Redirect(target.Url("/made")));
+    HttpRequestArgs args;
+
+    EXPECT_EQ(HttpRequest(server_.Url("/"), args), "made");
+    EXPECT_EQ(args.responseStatus, 201);
+
+    HttpRequestArgs failed;
+    HttpRequest("https://127.0.0.1:1/", failed);
+    EXPECT_EQ(failed.responseStatus, 0);
+}
+
+TEST(HttpRequestRedirects, HttpsOnlyRedirectsRefuseALeadToPlainHttp) {
+    HttpsTestServer start(HttpsTestServer::Mode::kPlainHttp);
+    HttpsTestServer plain(HttpsTestServer::Mode::kPlainHttp);
+    HttpsTestServer secure;
+    plain.SetReply({.body = "plain"});
+    secure.SetReply({.body = "secure"});
+
+    start.SetReply(TestReply::Redirect(plain.Url("/"), 307));
+    EXPECT_EQ(HttpRequest(start.Url("/"), {.httpsRedirectsOnly = true}), "");
+    EXPECT_TRUE(plain.Requests().empty());
+    EXPECT_EQ(HttpRequest(start.Url("/"), {}), "plain");
+
+    start.SetReply(TestReply::Redirect(secure.Url("/"), 307));
+    EXPECT_EQ(HttpRequest(start.Url("/"), {.httpsRedirectsOnly = true}), "secure");
 }
 
 TEST_F(HttpRequestTest, ServerThatNeverAnswersEndsTheCallEmpty) {

@@ -1,39 +1,116 @@
 #!/usr/bin/env python3
-"""A local stand-in for the answer service, for chatting with Tavelo without a network.
+"""A local stand-in for Tavelo's answer services, for chatting without a network.
 
-It answers every GET of /quark/1/ai with the JSON reply shape the program reads, echoing the
-question (sent percent-encoded in code page 936) back in a short sentence. Start it, then
-start Tavelo pointed at it:
+It speaks both protocols Tavelo can use, and answers by echoing the question:
+
+- the built-in service: every GET of /quark/1/ai gets the JSON reply shape the program
+  reads, the question (sent percent-encoded in code page 936) echoed in a short sentence;
+- an OpenAI-compatible chat completions service, as llama.cpp's server, Ollama (under /v1)
+  and OpenAI's own API document it: POST {base}/chat/completions with a JSON body of
+  "model" and "messages" gets a "chat.completion" object whose choices[0].message.content
+  echoes the last user message (and names the one before it, to show that the earlier
+  exchanges came along); GET {base}/models lists the one model. With --key KEY, a request
+  without "Authorization: Bearer KEY" gets 401 and an error object, as those servers do.
+
+Start it, then point Tavelo at it, either through the environment (built-in service):
 
     python3 tools/answer-standin/answer_standin.py 8123 &
     TAVELO_ANSWER_URL=http://127.0.0.1:8123 ./scripts/run.sh
+
+or through chat.ini beside the program (chat completions):
+
+    [answer]
+    url=http://127.0.0.1:8123/v1
+    model=standin
+    key=
 """
+import argparse
 import json
 import sys
+import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
+MODEL = "standin"
+
+
+def echo(question):
+    return f"你说的是：{question}" if question else "你好呀"
+
 
 class AnswerHandler(BaseHTTPRequestHandler):
-    def do_GET(self):
-        parts = urlsplit(self.path)
-        if parts.path != "/quark/1/ai":
-            self.send_error(404)
-            return
-        question = parse_qs(parts.query, encoding="gbk", errors="replace").get("q", [""])[0]
-        answer = f"你说的是：{question}" if question else "你好呀"
-        body = json.dumps({"data": [{"value": {"answer": answer}}]}, ensure_ascii=False)
-        data = body.encode("utf-8")
-        self.send_response(200)
+    key = ""
+    completions = 0
+
+    def send_json(self, status, value):
+        data = json.dumps(value, ensure_ascii=False).encode("utf-8")
+        self.send_response(status)
         self.send_header("Content-Type", "application/json; charset=utf-8")
         self.send_header("Content-Length", str(len(data)))
         self.end_headers()
         self.wfile.write(data)
+
+    def send_error_object(self, status, message, kind):
+        self.send_json(status, {"error": {"message": message, "type": kind, "code": status}})
+
+    def authorized(self):
+        if not self.key:
+            return True
+        if self.headers.get("Authorization", "") == f"Bearer {self.key}":
+            return True
+        self.send_error_object(401, "Invalid API Key", "authentication_error")
+        return False
+
+    def do_GET(self):
+        parts = urlsplit(self.path)
+        if parts.path == "/quark/1/ai":
+            question = parse_qs(parts.query, encoding="gbk", errors="replace").get("q", [""])[0]
+            self.send_json(200, {"data": [{"value": {"answer": echo(question)}}]})
+        elif parts.path.endswith("/models"):
+            if self.authorized():
+                self.send_json(200, {"object": "list", "data": [
+                    {"id": MODEL, "object": "model", "created": 0, "owned_by": "standin"}]})
+        else:
+            self.send_error(404)
+
+    def do_POST(self):
+        if not urlsplit(self.path).path.endswith("/chat/completions"):
+            self.send_error(404)
+            return
+        if not self.authorized():
+            return
+        length = int(self.headers.get("Content-Length", "0"))
+        try:
+            request = json.loads(self.rfile.read(length).decode("utf-8"))
+            messages = request["messages"]
+            asked = [m["content"] for m in messages if m.get("role") == "user"]
+        except (ValueError, KeyError, TypeError, AttributeError):
+            self.send_error_object(400, "the body is not a chat completion request",
+                                   "invalid_request_error")
+            return
+        answer = echo(asked[-1] if asked else "")
+        if len(asked) > 1:
+            answer += f"<br>（你上一句说：{asked[-2]}）"
+        AnswerHandler.completions += 1
+        self.send_json(200, {
+            "id": f"chatcmpl-standin-{AnswerHandler.completions}",
+            "object": "chat.completion",
+            "created": int(time.time()),
+            "model": request.get("model") or MODEL,
+            "choices": [{"index": 0,
+                         "message": {"role": "assistant", "content": answer},
+                         "finish_reason": "stop"}],
+            "usage": {"prompt_tokens": 0, "completion_tokens": 0, "total_tokens": 0},
+        })
 
     def log_message(self, format, *args):
         sys.stderr.write("answer stand-in: " + format % args + "\n")
 
 
 if __name__ == "__main__":
-    port = int(sys.argv[1]) if len(sys.argv) > 1 else 8123
-    ThreadingHTTPServer(("127.0.0.1", port), AnswerHandler).serve_forever()
+    parser = argparse.ArgumentParser(description="A local stand-in for Tavelo's answer services.")
+    parser.add_argument("port", nargs="?", type=int, default=8123)
+    parser.add_argument("--key", default="", help="require 'Authorization: Bearer KEY'")
+    arguments = parser.parse_args()
+    AnswerHandler.key = arguments.key
+    ThreadingHTTPServer(("127.0.0.1", arguments.port), AnswerHandler).serve_forever()

@@ -1,0 +1,105 @@
+#include "settings/AnswerServiceSettings.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <string>
+
+#include "platform/FileSystem.h"
+#include "settings/SettingsFile.h"
+#include "support/TempDir.h"
+
+namespace tavelo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::WriteFileBytes;
+
+class AnswerServiceSettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override { OverrideRunDirectory(dir_.path().string()); }
+    void TearDown() override { OverrideRunDirectory(""); }
+
+    unsigned Mode() const {
+        struct stat status {};
+        return ::stat(file_.c_str(), &status) == 0 ? status.st_mode & 07777 : 0;
+    }
+
+    // A save as the settings window does it.
+    static void Save() {
+        WriteSetting("name1", "bot");
+        WriteSetting("name2", "");
+        WriteSetting("name3", "");
+        HideSettingsFile();
+    }
+
+    test::TempDir dir_;
+    fs::path file_ = dir_ / "chat.ini";
+};
+
+TEST_F(AnswerServiceSettingsTest, ReadsTheAnswerSectionBesideThePzSection) {
+    WriteFileBytes(file_,
+                   "[pz]\r\nname1=nick\r\nurl=wrong section\r\n[Answer]\r\n url = "
+                   "http://127.0.0.1:8080/v1 \r\nmodel=qwen2.5-1.5b-instruct\r\nkey=sk-1\r\n");
+
+    const AnswerServiceSettings settings = ReadAnswerServiceSettings();
+
+    EXPECT_EQ(settings.url, "http://127.0.0.1:8080/v1");
+    EXPECT_EQ(settings.model, "qwen2.5-1.5b-instruct");
+    EXPECT_EQ(settings.key, "sk-1");
+    EXPECT_TRUE(SettingsFileHoldsKey());
+    EXPECT_EQ(ReadSetting("name1"), "nick");
+}
+
+TEST_F(AnswerServiceSettingsTest, MissingFileOrSectionReadsEmpty) {
+    EXPECT_EQ(ReadAnswerServiceSettings().url, "");
+    WriteFileBytes(file_, "[pz]\r\nname1=nick\r\n");
+
+    const AnswerServiceSettings settings = ReadAnswerServiceSettings();
+
+    EXPECT_EQ(settings.url, "");
+    EXPECT_EQ(settings.model, "");
+    EXPECT_EQ(settings.key, "");
+    EXPECT_FALSE(SettingsFileHoldsKey());
+}
+
+struct ModeCase {
+    const char* name;
+    std::string answerSection;
+    unsigned modeBefore;
+    unsigned modeAfter;
+};
+
+void PrintTo(const ModeCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class SaveModeTest : public AnswerServiceSettingsTest,
+                     public ::testing::WithParamInterface<ModeCase> {};
+
+TEST_P(SaveModeTest, FileHoldingAKeyIsOwnerOnlyAfterASave) {
+    const std::string other = "[answer]\r\n" + GetParam().answerSection;
+    WriteFileBytes(file_, "[pz]\r\nname1=old\r\n" + other);
+    fs::permissions(file_, static_cast<fs::perms>(GetParam().modeBefore));
+
+    Save();
+
+    EXPECT_EQ(Mode(), GetParam().modeAfter);
+    // The save writes section "pz" only; the answer section stays as it was.
+    EXPECT_EQ(ReadFileBytes(file_), "[pz]\r\nname1=bot\r\nname2=\r\nname3=\r\n" + other);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SaveModeTest,
+    ::testing::Values(
+        ModeCase{"key_readable_by_all", "url=https://a.example/v1\r\nkey=sk-1\r\n", 0644, 0600},
+        ModeCase{"key_readable_by_group", "key=sk-1\r\n", 0660, 0600},
+        ModeCase{"key_already_owner_only", "key=sk-1\r\n", 0600, 0600},
+        ModeCase{"empty_key_keeps_the_mode", "url=http://127.0.0.1/v1\r\nkey=\r\n", 0644, 0644},
+        ModeCase{"no_answer_section_keeps_the_mode", "", 0644, 0644}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+}  // namespace
+}  // namespace tavelo
