@@ -173,10 +173,13 @@ QString ChatBubble(int i) {
         .arg(own ? "me" : "bot");
 }
 
-// The tree's memory once the page has drawn and had a moment with nothing to do.
+// The tree's memory once the page has drawn and been left alone for a while, as it is between
+// the messages of a real chat: long enough for the browser engine's own clean-up when idle
+// (its garbage collection) to run, which a page filled in one go would otherwise never wait
+// for.
 tavelo::test::TreePss SettledPss(ChatView& view) {
     WaitForFrames(*view.page());
-    WaitUntil([] { return false; }, std::chrono::seconds(2));
+    WaitUntil([] { return false; }, std::chrono::seconds(20));
     WaitForFrames(*view.page());
     return tavelo::test::TreePssOf(getpid());
 }
@@ -229,37 +232,43 @@ int main(int argc, char** argv) {
     const QString pagePath = dir.filePath("ct7.html");
     std::ofstream(pagePath.toStdString(), std::ios::binary) << tavelo::ChatPageBytes();
 
-    // "memory" as the argument measures only the memory of a long chat, in the page file given
-    // after it if one is (to compare another version of the page).
-    if (argc > 1 && QString(argv[1]) == "memory") {
-        MeasureMemory(argc > 2 ? QString(argv[2]) : pagePath);
-        return 0;
-    }
-    std::printf("One more bubble (AddMsg + goBottom + layout), median of %d, in ms\n", kSamples);
-    std::printf("%-24s %10s %10s %10s\n", "page", "100", "1,000", "10,000");
-    for (const Variant& variant : kVariants) {
-        std::vector<double> medians;
-        for (int count : {100, 1000, 10000}) {
-            if (count > variant.maxCount) {
+    // "time" or "memory" as the first argument measures only the chat page's cost of one more
+    // bubble, or only the memory of a long chat; a page file after it is measured in place of
+    // the program's own page (to compare another version of the page).
+    const QString part = argc > 1 ? QString(argv[1]) : QString();
+    const QString page = argc > 2 ? QString(argv[2]) : pagePath;
+    if (part != "memory") {
+        std::printf("One more bubble (AddMsg + goBottom + layout), median of %d, in ms\n",
+                    kSamples);
+        std::printf("%-24s %10s %10s %10s\n", "page", "100", "1,000", "10,000");
+        for (const Variant& variant : kVariants) {
+            if (part == "time" && &variant != &kVariants[0]) {
                 break;
             }
-            medians.push_back(Median(Measure(pagePath, variant, count)));
+            std::vector<double> medians;
+            for (int count : {100, 1000, 10000}) {
+                if (count > variant.maxCount) {
+                    break;
+                }
+                medians.push_back(Median(Measure(page, variant, count)));
+            }
+            std::printf("%-24s", variant.name);
+            for (double median : medians) {
+                std::printf(" %10.3f", median);
+            }
+            if (medians.size() == 3) {
+                std::printf("   10,000 / 100 = %.2f", medians[2] / medians[0]);
+            } else if (medians.size() == 2) {
+                std::printf(" %10s   1,000 / 100 = %.2f", "-", medians[1] / medians[0]);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
         }
-        std::printf("%-24s", variant.name);
-        for (double median : medians) {
-            std::printf(" %10.3f", median);
-        }
-        if (medians.size() == 3) {
-            std::printf("   10,000 / 100 = %.2f", medians[2] / medians[0]);
-        } else if (medians.size() == 2) {
-            std::printf(" %10s   1,000 / 100 = %.2f", "-", medians[1] / medians[0]);
-        }
-        std::printf("\n");
+        std::printf("Target: the chat page's cost at 10,000 at most 1.5 times its cost at 100.\n");
         std::fflush(stdout);
     }
-    std::printf("Target: the chat page's cost at 10,000 at most 1.5 times its cost at 100.\n");
-    std::fflush(stdout);
-
-    MeasureMemory(pagePath);
+    if (part != "time") {
+        MeasureMemory(page);
+    }
     return 0;
 }
