@@ -4,10 +4,19 @@
 //
 // For comparison it measures the page with all bubbles in one flat list instead of groups,
 // and with the list rewritten as HTML for every bubble (up to 1,000 bubbles: it is slow).
+//
+// Then the memory a long chat takes: the growth of the proportional set size of the whole
+// process tree (this process and the browser engine's helpers) per 1,000 bubbles after
+// 1,000, 5,000 and 10,000 bubbles, beside the cost of one more bubble there. The shared pages
+// of the engine's libraries count in part, by how many processes on the machine map them, so
+// the whole figure moves with what else runs; the part not backed by files (the heaps and
+// shared memory of the processes, where bubbles live) does not, and is given beside it.
+#include <unistd.h>
 #include <QApplication>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +26,7 @@
 
 #include "page/ChatPage.h"
 #include "support/PageProbe.h"
+#include "support/ProcessMemory.h"
 #include "support/WebRequestBlocker.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/WebEngineSetup.h"
@@ -81,9 +91,8 @@ QString Bubble(int i) {
         .arg(own ? "default" : "bot", text, own ? "me" : "bot");
 }
 
-// Milliseconds that each of kSamples more bubbles took, after `count` bubbles.
-std::vector<double> Measure(const QString& pagePath, const Variant& variant, int count) {
-    ChatView view;
+// Shows the chat page in `view` and waits until its script is there.
+void OpenChat(ChatView& view, const QString& pagePath) {
     view.resize(568, 300);
     view.show();
     view.setAddress(pagePath);
@@ -94,23 +103,28 @@ std::vector<double> Measure(const QString& pagePath, const Variant& variant, int
                 .toBool();
         },
         kPatience);
-    Evaluate(*view.page(), variant.beforeFill, kPatience);
+}
+
+// Adds bubbles `from` to `to` (not included), made by `bubble`, in batches, letting the page
+// draw between batches.
+void Fill(ChatView& view, int from, int to, QString (*bubble)(int)) {
     constexpr int kBatch = 50;
-    for (int done = 0; done < count;) {
+    for (int done = from; done < to;) {
         QString batch;
-        for (int i = 0; i < kBatch && done < count; ++i, ++done) {
-            batch += Bubble(done) + ";";
+        for (int i = 0; i < kBatch && done < to; ++i, ++done) {
+            batch += bubble(done) + ";";
         }
         Evaluate(*view.page(), batch + "goBottom(); 1", kPatience);
         WaitForFrames(*view.page());
     }
+}
 
-    Evaluate(*view.page(), variant.afterFill, kPatience);
-    WaitForFrames(*view.page());
+// Milliseconds that each of kSamples more bubbles, numbered from `next` on, took.
+std::vector<double> TimeMoreBubbles(ChatView& view, int next, QString (*bubble)(int)) {
     Evaluate(*view.page(), "window.costs = []; 1", kPatience);
     for (int i = 0; i < kSamples; ++i) {
         // The line as the program sends it, with the timing around it.
-        view.setAddress("javascript:var t0 = performance.now();" + Bubble(count + i) +
+        view.setAddress("javascript:var t0 = performance.now();" + bubble(next + i) +
                         ";;goBottom();"
                         "document.getElementById('show').scrollTop;"
                         "document.getElementById('msgs').lastElementChild.offsetHeight;"
@@ -125,12 +139,84 @@ std::vector<double> Measure(const QString& pagePath, const Variant& variant, int
     return costs;
 }
 
+// Milliseconds that each of kSamples more bubbles took, after `count` bubbles.
+std::vector<double> Measure(const QString& pagePath, const Variant& variant, int count) {
+    ChatView view;
+    OpenChat(view, pagePath);
+    Evaluate(*view.page(), variant.beforeFill, kPatience);
+    Fill(view, 0, count, Bubble);
+    Evaluate(*view.page(), variant.afterFill, kPatience);
+    WaitForFrames(*view.page());
+    return TimeMoreBubbles(view, count, Bubble);
+}
+
 double Median(std::vector<double> values) {
     if (values.empty()) {
         return 0;
     }
     std::sort(values.begin(), values.end());
     return values[values.size() / 2];
+}
+
+// A bubble of a long chat: a short message of Chinese and Latin text (about 100 bytes) and an
+// avatar, both sides in turn.
+QString ChatBubble(int i) {
+    const bool own = i % 2 == 0;
+    return QString::fromUtf8(
+               "AddMsg('%1', \"\u7B2C%2\u6761\u6D88\u606F\uFF1A\u4ECA\u5929\u5929\u6C14"
+               "\u4E0D\u9519\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\u5427\u3002"
+               " Let us meet at the park at %3 o'clock, \u597D\u5417\uFF1F\", "
+               "'http://127.0.0.1:9/%4.png')")
+        .arg(own ? "default" : "bot")
+        .arg(i)
+        .arg(i % 12 + 1)
+        .arg(own ? "me" : "bot");
+}
+
+// The tree's memory once the page has drawn and been left alone for a while, as it is between
+// the messages of a real chat: long enough for the browser engine's own clean-up when idle
+// (its garbage collection) to run, which a page filled in one go would otherwise never wait
+// for.
+tavelo::test::TreePss SettledPss(ChatView& view) {
+    WaitForFrames(*view.page());
+    WaitUntil([] { return false; }, std::chrono::seconds(20));
+    WaitForFrames(*view.page());
+    return tavelo::test::TreePssOf(getpid());
+}
+
+// Fills one chat to 10,000 bubbles and prints its memory growth and the cost of one more
+// bubble at 1,000, 5,000 and 10,000.
+void MeasureMemory(const QString& pagePath) {
+    ChatView view;
+    OpenChat(view, pagePath);
+    const tavelo::test::TreePss base = SettledPss(view);
+    std::printf(
+        "\nMemory of a long chat: PSS of the process tree, %ld kB with no bubble, of it"
+        " %ld kB not backed by files\n",
+        base.totalKb, base.anonymousKb);
+    std::printf("%-10s %28s %28s %22s\n", "bubbles", "PSS growth per 1,000 (MB)",
+                "not file-backed, per 1,000", "one more bubble (ms)");
+    int count = 0;
+    double bytesPerBubble = 0;
+    double allBytesPerBubble = 0;
+    for (const int checkpoint : {1000, 5000, 10000}) {
+        Fill(view, count, checkpoint, ChatBubble);
+        // Bubbles timed after earlier checkpoints count as bubbles of the chat.
+        count = std::max(count, checkpoint);
+        const tavelo::test::TreePss pss = SettledPss(view);
+        allBytesPerBubble = (pss.totalKb - base.totalKb) * 1024.0 / count;
+        bytesPerBubble = (pss.anonymousKb - base.anonymousKb) * 1024.0 / count;
+        const double cost = Median(TimeMoreBubbles(view, count, ChatBubble));
+        count += kSamples;
+        std::printf("%-10d %28.1f %28.1f %22.3f\n", checkpoint, allBytesPerBubble / 1000,
+                    bytesPerBubble / 1000, cost);
+        std::fflush(stdout);
+    }
+    std::printf(
+        "whole PSS per bubble at 10,000: %.0f bytes (moves with the other programs"
+        " that share the engine's libraries)\n",
+        allBytesPerBubble);
+    std::printf("bytes per bubble at 10,000: %.0f (target at most 4096)\n", bytesPerBubble);
 }
 
 }  // namespace
@@ -146,28 +232,43 @@ int main(int argc, char** argv) {
     const QString pagePath = dir.filePath("ct7.html");
     std::ofstream(pagePath.toStdString(), std::ios::binary) << tavelo::ChatPageBytes();
 
-    std::printf("One more bubble (AddMsg + goBottom + layout), median of %d, in ms\n", kSamples);
-    std::printf("%-24s %10s %10s %10s\n", "page", "100", "1,000", "10,000");
-    for (const Variant& variant : kVariants) {
-        std::vector<double> medians;
-        for (int count : {100, 1000, 10000}) {
-            if (count > variant.maxCount) {
+    // "time" or "memory" as the first argument measures only the chat page's cost of one more
+    // bubble, or only the memory of a long chat; a page file after it is measured in place of
+    // the program's own page (to compare another version of the page).
+    const QString part = argc > 1 ? QString(argv[1]) : QString();
+    const QString page = argc > 2 ? QString(argv[2]) : pagePath;
+    if (part != "memory") {
+        std::printf("One more bubble (AddMsg + goBottom + layout), median of %d, in ms\n",
+                    kSamples);
+        std::printf("%-24s %10s %10s %10s\n", "page", "100", "1,000", "10,000");
+        for (const Variant& variant : kVariants) {
+            if (part == "time" && &variant != &kVariants[0]) {
                 break;
             }
-            medians.push_back(Median(Measure(pagePath, variant, count)));
+            std::vector<double> medians;
+            for (int count : {100, 1000, 10000}) {
+                if (count > variant.maxCount) {
+                    break;
+                }
+                medians.push_back(Median(Measure(page, variant, count)));
+            }
+            std::printf("%-24s", variant.name);
+            for (double median : medians) {
+                std::printf(" %10.3f", median);
+            }
+            if (medians.size() == 3) {
+                std::printf("   10,000 / 100 = %.2f", medians[2] / medians[0]);
+            } else if (medians.size() == 2) {
+                std::printf(" %10s   1,000 / 100 = %.2f", "-", medians[1] / medians[0]);
+            }
+            std::printf("\n");
+            std::fflush(stdout);
         }
-        std::printf("%-24s", variant.name);
-        for (double median : medians) {
-            std::printf(" %10.3f", median);
-        }
-        if (medians.size() == 3) {
-            std::printf("   10,000 / 100 = %.2f", medians[2] / medians[0]);
-        } else if (medians.size() == 2) {
-            std::printf(" %10s   1,000 / 100 = %.2f", "-", medians[1] / medians[0]);
-        }
-        std::printf("\n");
+        std::printf("Target: the chat page's cost at 10,000 at most 1.5 times its cost at 100.\n");
         std::fflush(stdout);
     }
-    std::printf("Target: the chat page's cost at 10,000 at most 1.5 times its cost at 100.\n");
+    if (part != "time") {
+        MeasureMemory(page);
+    }
     return 0;
 }

@@ -4,11 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QClipboard>
 #include <QMutex>
 #include <QMutexLocker>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 #include <QWebEngineUrlRequestInterceptor>
+#include <QtTest/QTest>
 
 #include "answer/TextCodecs.h"
 #include "page/ScriptLine.h"
@@ -228,6 +231,76 @@ TEST_F(ChatPageTest, NewestBubbleIsFullyVisibleAfterEachLine) {
         ASSERT_TRUE(WaitForScript(page(), "window.fits !== undefined"));
         ASSERT_TRUE(Evaluate(page(), "window.fits")->toBool()) << "after bubble " << i;
     }
+}
+
+// A chat long enough that its first bubbles lie far above the visible part, where the page
+// keeps them in a cheaper form (not rendered): they must still be there to scroll to, read
+// and copy.
+class LongChatTest : public ChatPageTest {
+protected:
+    static constexpr int kCount = 250;
+
+    void SetUp() override {
+        ChatPageTest::SetUp();
+        for (int i = 0; i < kCount; ++i) {
+            const Text line =
+                BubbleScriptLine(i % 2 ? "bot" : "default", "message " + std::to_string(i), "u");
+            view_.setAddress("javascript:" + ToQString(line) + ";goBottom();");
+        }
+        bubbles_ = kCount;
+        ASSERT_TRUE(WaitForScript(page(), QString("%1.length == %2").arg(kRows).arg(kCount)));
+        // The first bubble has left the rendered page: the memory saving is in force.
+        ASSERT_TRUE(WaitForScript(page(), FirstBall() + ".getClientRects().length == 0"));
+    }
+
+    static QString FirstBall() { return QString("%1[0].querySelector('.msg-ball')").arg(kRows); }
+};
+
+TEST_F(LongChatTest, FirstBubbleCanBeScrolledToAndRead) {
+    // As the user drags the scroll bar to the top.
+    Evaluate(page(), "document.getElementById('show').scrollTop = 0; 1");
+    // The bubble is shown at the top of the scroll area, where the mouse finds it, with its
+    // text, and the view stays where the user put it.
+    EXPECT_TRUE(WaitForScript(page(), "(function () { var ball = " + FirstBall() +
+                                          "; var box = ball.getBoundingClientRect();"
+                                          " return box.height > 0 && box.top < 100 &&"
+                                          " ball.contains(document.elementFromPoint("
+                                          "box.left + box.width / 2, box.top + box.height / 2));"
+                                          " })()"));
+    EXPECT_EQ(Evaluate(page(), FirstBall() + ".innerText")->toString(), "message 0");
+    EXPECT_EQ(Evaluate(page(), "document.getElementById('show').scrollTop")->toInt(), 0);
+    // Back at the bottom the newest bubble is fully visible, as before.
+    AddBubble("default", "newest", kUserAvatar);
+    EXPECT_TRUE(WaitForScript(page(),
+                              "(function () { var area = document.getElementById('show')"
+                              ".getBoundingClientRect(); var ball = document.getElementById("
+                              "'msgs').lastElementChild.lastElementChild.querySelector("
+                              "'.msg-ball').getBoundingClientRect();"
+                              " return ball.top >= area.top && ball.bottom <= area.bottom; })()"));
+}
+
+TEST_F(LongChatTest, CopyingEverythingTakesEveryBubble) {
+    QApplication::clipboard()->clear();
+    view_.activateWindow();
+    view_.setFocus();
+    ASSERT_TRUE(
+        Evaluate(page(), "getSelection().selectAllChildren(document.getElementById('msgs')); 1"));
+    // A page that has only just loaded may drop a key; a second Ctrl+C does no harm.
+    bool copied = false;
+    for (int attempt = 0; attempt < 6 && !copied; ++attempt) {
+        QTest::keyClick(view_.focusProxy(), Qt::Key_C, Qt::ControlModifier);
+        copied = test::WaitUntil([] { return !QApplication::clipboard()->text().isEmpty(); },
+                                 std::chrono::seconds(5));
+    }
+    ASSERT_TRUE(copied);
+    const QString text = QApplication::clipboard()->text();
+    for (int i = 0; i < kCount; ++i) {
+        ASSERT_TRUE(text.contains(QString("message %1\n").arg(i)) ||
+                    text.endsWith(QString("message %1").arg(i)))
+            << "bubble " << i << " missing from the copy";
+    }
+    // Once the copy is done the far bubbles go back to their cheaper form.
+    EXPECT_TRUE(WaitForScript(page(), FirstBall() + ".getClientRects().length == 0"));
 }
 
 struct InjectionCase {
