@@ -20,21 +20,6 @@ using namespace std::chrono_literals;
 const std::string kAnswerJson =
     R"({"data":[{"value":{"answer":")" + std::string(kHostileAnswer) + R"("}}]})";
 
-// The question of a lookup, from the "q" value of the request target (every byte written as
-// "%" and two hexadecimal digits, followed by "&").
-std::string QuestionOf(const RecordedRequest& request) {
-    const std::size_t start = request.target.find("&q=");
-    std::string question;
-    for (std::size_t pos = start + 3; start != std::string::npos && pos + 2 < request.target.size();
-         pos += 3) {
-        if (request.target[pos] != '%') {
-            break;
-        }
-        question += static_cast<char>(std::stoi(request.target.substr(pos + 1, 2), nullptr, 16));
-    }
-    return question;
-}
-
 // A valid JSON reply that holds the answer beside an array nested `depth` deep.
 std::string DeeplyNestedReply(std::size_t depth) {
     return R"({"data":[{"value":{"answer":"hostile answer","more":)" + std::string(depth, '[') +
@@ -79,7 +64,7 @@ HostileServers::HostileServers()
 HostileServers::~HostileServers() = default;
 
 TestReply HostileServers::ReplyFor(const RecordedRequest& request) const {
-    const std::string row = QuestionOf(request);
+    const std::string row = LookupQuestion(request);
     if (row == "one_byte_per_second") {
         return {.bodyStart = kAnswerJson, .trickleDelay = 1s};
     }
