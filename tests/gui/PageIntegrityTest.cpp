@@ -3,6 +3,10 @@
 // (Chromium's host-resolver rule sends the host's name to it; the view accepts the test
 // certificate) and serves changed copies of both files.
 //
+// The hashes in the page are those cdnjs publishes for the same paths (the host mirrors
+// cdnjs's library tree): sha512 for jQuery 2.0.0's jquery.min.js, sha256 for Bootstrap
+// 3.3.7's bootstrap.min.css. Neither file is at hand here, so only changed copies are served.
+//
 // Chromium's switches are read once per process, so this binary has its own main, which
 // starts the server before Qt WebEngine.
 #include <gtest/gtest.h>
