@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <limits>
 #include <stdexcept>
 
 #include "TestCertificate.h"
@@ -193,7 +194,7 @@ void HttpsTestServer::SendReply(LoopbackConnection& connection, const TestReply&
     for (const auto& [name, value] : reply.headers) {
         head += name + ": " + value + "\r\n";
     }
-    const std::size_t total = reply.body.size() * reply.bodyRepeat;
+    const std::size_t total = reply.bodyStart.size() + reply.body.size() * reply.bodyRepeat;
     if (reply.framing == TestReply::Framing::kContentLength) {
         head += "Content-Length: " + std::to_string(total) + "\r\n";
     } else if (reply.framing == TestReply::Framing::kChunked) {
@@ -205,19 +206,24 @@ void HttpsTestServer::SendReply(LoopbackConnection& connection, const TestReply&
     }
 
     BodyWriter writer(connection, reply);
-    std::size_t left = reply.closeAfterBodyBytes.value_or(total);
-    for (std::size_t i = 0; i < reply.bodyRepeat && left > 0; ++i) {
-        const std::string_view piece =
-            std::string_view(reply.body).substr(0, std::min(left, reply.body.size()));
-        if (!writer.Write(piece)) {
-            return;
-        }
+    std::size_t left = reply.closeAfterBodyBytes.value_or(std::numeric_limits<std::size_t>::max());
+    // Sends the part of `piece` that the cut leaves; false once nothing more goes out.
+    const auto send = [&](std::string_view piece) {
+        piece = piece.substr(0, std::min(left, piece.size()));
         left -= piece.size();
+        return (piece.empty() || writer.Write(piece)) && left > 0;
+    };
+    bool going = send(reply.bodyStart);
+    for (std::size_t i = 0; going && i < reply.bodyRepeat; ++i) {
+        going = send(reply.body);
     }
     if (reply.closeAfterBodyBytes) {
+        if (reply.resetAtCut) {
+            connection.Reset();
+        }
         return;  // dropped without an orderly close
     }
-    if (writer.Finish()) {
+    if (going && writer.Finish()) {
         connection.Close();
     }
 }

@@ -40,8 +40,11 @@ struct TestReply {
     // Sent in this order after the status line; the framing header and "Connection: close"
     // are added after them.
     std::vector<std::pair<std::string, std::string>> headers;
+    // The body: `bodyStart` once, then `body` repeated `bodyRepeat` times.
+    std::string bodyStart;
     std::string body;
-    // The body is sent this many times over (a large body without a large string).
+    // The body is sent this many times over (a large body without a large string); with
+    // chunked framing, the largest value makes a body that never ends.
     std::size_t bodyRepeat = 1;
     Framing framing = Framing::kContentLength;
     // Read the request, then send nothing and hold the connection open until the client
@@ -50,6 +53,8 @@ struct TestReply {
     // Send only this many bytes of the body, then close the connection (the head still
     // announces the whole body).
     std::optional<std::size_t> closeAfterBodyBytes;
+    // With closeAfterBodyBytes: end the connection with a reset instead of a close.
+    bool resetAtCut = false;
     // Send the body one byte at a time with this pause before each byte.
     std::chrono::milliseconds trickleDelay{0};
 

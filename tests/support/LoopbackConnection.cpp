@@ -240,6 +240,13 @@ void LoopbackConnection::Close() {
     }
 }
 
+void LoopbackConnection::Reset() {
+    // Closing with a zero linger time sends a reset instead of the end of the stream.
+    const linger abort{.l_onoff = 1, .l_linger = 0};
+    setsockopt(socket_, SOL_SOCKET, SO_LINGER, &abort, sizeof abort);
+    close(std::exchange(socket_, -1));
+}
+
 void LoopbackConnection::Relay(LoopbackConnection& a, LoopbackConnection& b) {
     std::array<pollfd, 3> watched{
         {{a.socket_, POLLIN, 0}, {b.socket_, POLLIN, 0}, {a.stopSignal_, POLLIN, 0}}};

@@ -43,6 +43,8 @@ public:
     void HoldUntilClosed();
     // Ends the connection in an orderly way (TLS close_notify, then end of stream).
     void Close();
+    // Ends the connection abruptly: the peer gets a reset (RST), not an end of stream.
+    void Reset();
 
     // Copies bytes both ways between the two connections until either side closes.
     static void Relay(LoopbackConnection& a, LoopbackConnection& b);

@@ -98,4 +98,22 @@ std::string RequestBytes(const RecordedRequest& request) {
     return bytes + "\r\n" + request.body;
 }
 
+std::string LookupQuestion(const RecordedRequest& request) {
+    const std::size_t start = request.target.find("&q=");
+    std::string question;
+    if (start == std::string::npos) {
+        return question;
+    }
+    for (std::size_t pos = start + 3; pos + 2 < request.target.size() && request.target[pos] == '%';
+         pos += 3) {
+        unsigned value = 0;
+        const char* digits = request.target.data() + pos + 1;
+        if (std::from_chars(digits, digits + 2, value, 16).ptr != digits + 2) {
+            break;
+        }
+        question += static_cast<char>(value);
+    }
+    return question;
+}
+
 }  // namespace tavelo::test

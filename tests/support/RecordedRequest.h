@@ -30,6 +30,10 @@ struct RecordedRequest {
 // connection ends first or the head is malformed.
 std::optional<RecordedRequest> ReadRequest(LoopbackConnection& connection, std::string& pending);
 
+// The question of an answer lookup, decoded from the "q" value of the request's target (where
+// every byte stands as "%" and two hexadecimal digits); empty when there is none.
+std::string LookupQuestion(const RecordedRequest& request);
+
 // The request as bytes again, as it would go on to the next server.
 std::string RequestBytes(const RecordedRequest& request);
 

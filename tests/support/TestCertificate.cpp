@@ -161,6 +161,33 @@ const PemCredentials& UntrustedServerCredentials() {
     return credentials;
 }
 
+std::string PublicKeyHash(const std::string& certificatePem) {
+    std::unique_ptr<BIO, decltype(&BIO_free)> bio(
+        BIO_new_mem_buf(certificatePem.data(), static_cast<int>(certificatePem.size())), BIO_free);
+    std::unique_ptr<X509, decltype(&X509_free)> certificate(
+        PEM_read_bio_X509(bio.get(), nullptr, nullptr, nullptr), X509_free);
+    if (certificate == nullptr) {
+        return {};
+    }
+    unsigned char* der = nullptr;
+    const int length = i2d_X509_PUBKEY(X509_get_X509_PUBKEY(certificate.get()), &der);
+    if (length <= 0) {
+        return {};
+    }
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int digestLength = 0;
+    const bool hashed = EVP_Digest(der, static_cast<std::size_t>(length), digest, &digestLength,
+                                   EVP_sha256(), nullptr) == 1;
+    OPENSSL_free(der);
+    if (!hashed) {
+        return {};
+    }
+    std::string base64(4 * ((digestLength + 2) / 3), '\0');
+    EVP_EncodeBlock(reinterpret_cast<unsigned char*>(base64.data()), digest,
+                    static_cast<int>(digestLength));
+    return base64;
+}
+
 const std::filesystem::path& TrustTestAuthority() {
     // The directory lives until the process ends and is removed with it.
     static const TempDir directory;

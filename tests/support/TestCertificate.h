@@ -22,6 +22,11 @@ const PemCredentials& TrustedServerCredentials();
 // A self-signed certificate for the same names that no trust store holds.
 const PemCredentials& UntrustedServerCredentials();
 
+// The Base64 form of the SHA-256 hash of the certificate's public key (its DER
+// SubjectPublicKeyInfo), as Chromium's --ignore-certificate-errors-spki-list takes it; empty
+// when the PEM text holds no certificate.
+std::string PublicKeyHash(const std::string& certificatePem);
+
 // Writes the authority's certificate to a file and sets SSL_CERT_FILE to it, once per
 // process; later calls only return the path. Setting the environment is not thread-safe:
 // call it before starting threads that may read the environment (HttpsTestServer's
