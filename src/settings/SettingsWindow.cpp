@@ -17,6 +17,7 @@
 #include "embedded/SettingsMinimizePressedPng.h"
 #include "settings/SettingsFile.h"
 #include "text/TextSearch.h"
+#include "toolkit/AccessibleTree.h"
 #include "toolkit/ColourButton.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/ModalLoader.h"
@@ -58,6 +59,11 @@ SettingsWindow::SettingsWindow(QWidget* parent)
                                           PixmapFromPng(embedded::SettingsCloseHoverPng()),
                                           PixmapFromPng(embedded::SettingsClosePressedPng()),
                                           PixmapFromPng(embedded::SettingsCloseDisabledPng()));
+    // Each caption names its box for assistive technology.
+    ui_->NicknameCaption->setBuddy(ui_->NicknameBox);
+    ui_->BotAvatarCaption->setBuddy(ui_->BotAvatarBox);
+    ui_->OwnAvatarCaption->setBuddy(ui_->OwnAvatarBox);
+    ui_->SmartReplyCaption->setBuddy(ui_->SmartReplyBox);
     connect(ui_->SettingsCloseButton, &PictureButton::clicked, this, &QWidget::close);
     connect(ui_->SaveButton, &ColourButton::clicked, this, &SettingsWindow::SaveSettings);
 
@@ -72,6 +78,7 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     for (auto& frame : frames) {
         frame = ui_->FrameTemplate->duplicate();
         frame->setVisible(false);
+        LeaveOutOfAccessibility(frame);  // a line around a box says nothing
     }
     const std::array<QLineEdit*, 4> boxes = {ui_->NicknameBox, ui_->BotAvatarBox, ui_->OwnAvatarBox,
                                              ui_->SmartReplyBox};

@@ -7,11 +7,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "toolkit/AccessibleTree.h"
+
 namespace tavelo {
 
 BorderlessWindow::BorderlessWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowSystemMenuHint) {
+    InstallAccessibleTree();
     QCoreApplication::instance()->installEventFilter(this);
 }
 
