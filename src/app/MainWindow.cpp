@@ -43,6 +43,9 @@ MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(parent), ui_(new Ui::
     ui_->FixedReplyButton->setPictures(PixmapFromPng(embedded::FixedReplyButtonNormalPng()),
                                        PixmapFromPng(embedded::FixedReplyButtonHoverPng()),
                                        PixmapFromPng(embedded::FixedReplyButtonPressedPng()));
+    // Tab goes round the controls as they read, the chat page last.
+    setTabCycle({ui_->InputBox, ui_->SendButton, ui_->FixedReplyButton, ui_->MenuButton,
+                 ui_->MinimizeButton, ui_->CloseButton, ui_->ChatView});
     ui_->InputBox->setFocus();
     App().mainWindow = this;
     onCreated();

@@ -64,6 +64,11 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     ui_->BotAvatarCaption->setBuddy(ui_->BotAvatarBox);
     ui_->OwnAvatarCaption->setBuddy(ui_->OwnAvatarBox);
     ui_->SmartReplyCaption->setBuddy(ui_->SmartReplyBox);
+    // Tab goes round the boxes, the save button and the cross; the window opens in the first
+    // box.
+    setTabCycle({ui_->NicknameBox, ui_->BotAvatarBox, ui_->OwnAvatarBox, ui_->SmartReplyBox,
+                 ui_->SaveButton, ui_->SettingsCloseButton});
+    ui_->NicknameBox->setFocus();
     connect(ui_->SettingsCloseButton, &PictureButton::clicked, this, &QWidget::close);
     connect(ui_->SaveButton, &ColourButton::clicked, this, &SettingsWindow::SaveSettings);
 
