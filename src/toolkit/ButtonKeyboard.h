@@ -9,8 +9,8 @@
 
 namespace tavelo {
 
-// Whether the control shows its focus mark: it has the focus, and the focus came from the
-// keyboard (a mouse press in the window takes the mark away, as on Windows).
+// Whether the control shows its focus mark: it has the focus, and the keyboard has moved the
+// focus in its window (until then, as on Windows, focus marks stay hidden).
 bool ShowsFocusMark(const QWidget& control);
 
 // A dotted rectangle, black over white so that it shows on any colour, two pixels inside
