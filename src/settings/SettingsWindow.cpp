@@ -7,13 +7,21 @@
 
 #include "app/AppState.h"
 #include "decor/WindowShadow.h"
+#include "embedded/SettingsCloseDisabled2xPng.h"
 #include "embedded/SettingsCloseDisabledPng.h"
+#include "embedded/SettingsCloseHover2xPng.h"
 #include "embedded/SettingsCloseHoverPng.h"
+#include "embedded/SettingsCloseNormal2xPng.h"
 #include "embedded/SettingsCloseNormalPng.h"
+#include "embedded/SettingsClosePressed2xPng.h"
 #include "embedded/SettingsClosePressedPng.h"
+#include "embedded/SettingsMinimizeDisabled2xPng.h"
 #include "embedded/SettingsMinimizeDisabledPng.h"
+#include "embedded/SettingsMinimizeHover2xPng.h"
 #include "embedded/SettingsMinimizeHoverPng.h"
+#include "embedded/SettingsMinimizeNormal2xPng.h"
 #include "embedded/SettingsMinimizeNormalPng.h"
+#include "embedded/SettingsMinimizePressed2xPng.h"
 #include "embedded/SettingsMinimizePressedPng.h"
 #include "settings/SettingsFile.h"
 #include "text/TextSearch.h"
@@ -59,6 +67,16 @@ SettingsWindow::SettingsWindow(QWidget* parent)
                                           PixmapFromPng(embedded::SettingsCloseHoverPng()),
                                           PixmapFromPng(embedded::SettingsClosePressedPng()),
                                           PixmapFromPng(embedded::SettingsCloseDisabledPng()));
+    // The same pictures drawn twice as large, for screens of device pixel ratio 2.
+    ui_->SettingsMinimizeButton->setPictures(
+        PixmapFromPng(embedded::SettingsMinimizeNormal2xPng(), 2),
+        PixmapFromPng(embedded::SettingsMinimizeHover2xPng(), 2),
+        PixmapFromPng(embedded::SettingsMinimizePressed2xPng(), 2),
+        PixmapFromPng(embedded::SettingsMinimizeDisabled2xPng(), 2));
+    ui_->SettingsCloseButton->setPictures(PixmapFromPng(embedded::SettingsCloseNormal2xPng(), 2),
+                                          PixmapFromPng(embedded::SettingsCloseHover2xPng(), 2),
+                                          PixmapFromPng(embedded::SettingsClosePressed2xPng(), 2),
+                                          PixmapFromPng(embedded::SettingsCloseDisabled2xPng(), 2));
     // Each caption names its box for assistive technology.
     ui_->NicknameCaption->setBuddy(ui_->NicknameBox);
     ui_->BotAvatarCaption->setBuddy(ui_->BotAvatarBox);
