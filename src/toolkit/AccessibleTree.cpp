@@ -54,10 +54,16 @@ private:
 };
 
 QAccessibleInterface* PrunedWidgetFactory(const QString& className, QObject* object) {
-    if ((className == QLatin1String("tavelo::BorderlessWindow") ||
-         className == QLatin1String("tavelo::ShapeBox")) &&
-        object != nullptr && object->isWidgetType()) {
-        return new PrunedWidgetAccessible(static_cast<QWidget*>(object));
+    if (object == nullptr || !object->isWidgetType()) {
+        return nullptr;
+    }
+    auto* widget = static_cast<QWidget*>(object);
+    if (className == QLatin1String("tavelo::BorderlessWindow") ||
+        className == QLatin1String("tavelo::ShapeBox")) {
+        return new PrunedWidgetAccessible(widget);
+    }
+    if (className == QLatin1String("tavelo::Announcer")) {
+        return new QAccessibleWidget(widget, QAccessible::Notification);
     }
     return nullptr;
 }

@@ -15,7 +15,8 @@ void LeaveOutOfAccessibility(QWidget* control);
 bool IsLeftOutOfAccessibility(const QWidget* control);
 
 // Makes the program's windows and shape boxes report their children without the ones left
-// out. Call once the QApplication exists; calling again does nothing more.
+// out, and announcers (Announcer.h) report themselves as notifications. Call once the QApplication
+// exists; calling again does nothing more.
 void InstallAccessibleTree();
 
 }  // namespace tavelo

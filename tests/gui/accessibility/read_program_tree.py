@@ -6,6 +6,9 @@ events (xdotool); and the chat page's log, whose new bubbles show up as named en
 
     read_program_tree.py PROGRAM
 
+The bot's answers are also announced as a notification (the chat page's live region does not
+reach AT-SPI through the browser control).
+
 Prints what it checked and ends with status 0 when all of it held."""
 
 import os
@@ -150,6 +153,14 @@ def check_tab_order(window, order, what):
               "%s: Tab moves to %s (focused: %r)" % (what, name, focused(window)))
 
 
+def notification(window):
+    """The name of the window's notification while it shows."""
+    for child in children(window):
+        if child.getRole() == pyatspi.ROLE_NOTIFICATION and has_state(child, pyatspi.STATE_SHOWING):
+            return child.name
+    return None
+
+
 def log_entries(window):
     log = find(window, pyatspi.ROLE_SECTION, "聊天记录")
     return [item.name for item in descendants(log)] if log else []
@@ -200,12 +211,19 @@ def main():
         answer = wait_for(lambda: [e for e in log_entries(window) if e.endswith("我不知道哦！")])
         check(answer is not None and answer[0].startswith("柠檬遇到糖"),
               "the bot's answer is an entry named by the bot and its text: %r" % (answer,))
+        # The browser control passes no live region on, so the window announces the answer
+        # itself: a notification that shows with the bot's name and text.
+        check(wait_for(lambda: notification(window) == "柠檬遇到糖：我不知道哦！") is not None,
+              "the answer shows as the notification '柠檬遇到糖：我不知道哦！': %r"
+              % (notification(window),))
 
         # Space and Enter press the focused fixed-reply button.
         check_tab_order(window, ["发送", "固定回复"], "chat window again")
         key("space")
         check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == 1) is not None,
               "Space on the fixed-reply button adds the entry '柠檬遇到糖 233'")
+        check(wait_for(lambda: notification(window) == "柠檬遇到糖：233") is not None,
+              "and announces it: %r" % (notification(window),))
         key("Return")
         check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == 2) is not None,
               "Enter on it adds another")
