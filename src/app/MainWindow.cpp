@@ -9,14 +9,24 @@
 #include "decor/ButtonSkin.h"
 #include "decor/WindowShadow.h"
 #include "embedded/CloseButtonStrip.h"
+#include "embedded/CloseButtonStrip2x.h"
+#include "embedded/FixedReplyButtonHover2xPng.h"
 #include "embedded/FixedReplyButtonHoverPng.h"
+#include "embedded/FixedReplyButtonNormal2xPng.h"
 #include "embedded/FixedReplyButtonNormalPng.h"
+#include "embedded/FixedReplyButtonPressed2xPng.h"
 #include "embedded/FixedReplyButtonPressedPng.h"
 #include "embedded/MaximizeButtonStrip.h"
+#include "embedded/MaximizeButtonStrip2x.h"
 #include "embedded/MenuButtonStrip.h"
+#include "embedded/MenuButtonStrip2x.h"
 #include "embedded/MinimizeButtonStrip.h"
+#include "embedded/MinimizeButtonStrip2x.h"
+#include "embedded/SendButtonHover2xPng.h"
 #include "embedded/SendButtonHoverPng.h"
+#include "embedded/SendButtonNormal2xPng.h"
 #include "embedded/SendButtonNormalPng.h"
+#include "embedded/SendButtonPressed2xPng.h"
 #include "embedded/SendButtonPressedPng.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
@@ -53,9 +63,18 @@ MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(parent), ui_(new Ui::
     ui_->SendButton->setPictures(PixmapFromPng(embedded::SendButtonNormalPng()),
                                  PixmapFromPng(embedded::SendButtonHoverPng()),
                                  PixmapFromPng(embedded::SendButtonPressedPng()));
+    ui_->SendButton->setPictures(PixmapFromPng(embedded::SendButtonNormal2xPng(), 2),
+                                 PixmapFromPng(embedded::SendButtonHover2xPng(), 2),
+                                 PixmapFromPng(embedded::SendButtonPressed2xPng(), 2));
     ui_->FixedReplyButton->setPictures(PixmapFromPng(embedded::FixedReplyButtonNormalPng()),
                                        PixmapFromPng(embedded::FixedReplyButtonHoverPng()),
                                        PixmapFromPng(embedded::FixedReplyButtonPressedPng()));
+    ui_->FixedReplyButton->setPictures(PixmapFromPng(embedded::FixedReplyButtonNormal2xPng(), 2),
+                                       PixmapFromPng(embedded::FixedReplyButtonHover2xPng(), 2),
+                                       PixmapFromPng(embedded::FixedReplyButtonPressed2xPng(), 2));
+    // Tab goes round the controls as they read, the chat page last.
+    setTabCycle({ui_->InputBox, ui_->SendButton, ui_->FixedReplyButton, ui_->MenuButton,
+                 ui_->MinimizeButton, ui_->CloseButton, ui_->ChatView});
     ui_->InputBox->setFocus();
     App().mainWindow = this;
     onCreated();
@@ -87,10 +106,14 @@ void MainWindow::onCreated() {
     // The input area lies over the lowest part of the chat view.
     ui_->InputSeparator->raise();
     ui_->ChatView->lower();
-    ApplyButtonSkin(ui_->CloseButton, embedded::CloseButtonStrip(), 38, 30);
-    ApplyButtonSkin(ui_->MaximizeButton, embedded::MaximizeButtonStrip(), 32, 30);
-    ApplyButtonSkin(ui_->MinimizeButton, embedded::MinimizeButtonStrip(), 32, 30);
-    ApplyButtonSkin(ui_->MenuButton, embedded::MenuButtonStrip(), 32, 30);
+    ApplyButtonSkin(ui_->CloseButton, embedded::CloseButtonStrip(), 38, 30,
+                    embedded::CloseButtonStrip2x());
+    ApplyButtonSkin(ui_->MaximizeButton, embedded::MaximizeButtonStrip(), 32, 30,
+                    embedded::MaximizeButtonStrip2x());
+    ApplyButtonSkin(ui_->MinimizeButton, embedded::MinimizeButtonStrip(), 32, 30,
+                    embedded::MinimizeButtonStrip2x());
+    ApplyButtonSkin(ui_->MenuButton, embedded::MenuButtonStrip(), 32, 30,
+                    embedded::MenuButtonStrip2x());
     app.BotNickname = ReadSetting(kNicknameKey);
     app.BotAvatarUrl = ReadSetting(kBotAvatarKey);
     app.OwnAvatarUrl = ReadSetting(kOwnAvatarKey);

@@ -3,6 +3,8 @@
 #include <mutex>
 #include <optional>
 
+#include <QTextDocumentFragment>
+
 #include "answer/BotPersona.h"
 #include "answer/TextCodecs.h"
 #include "app/AnswerRequest.h"
@@ -13,6 +15,7 @@
 #include "app/WakeableWait.h"
 #include "page/ScriptLine.h"
 #include "text/TextSearch.h"
+#include "toolkit/Announcer.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/GradientLabel.h"
 #include "toolkit/KeyEditBox.h"
@@ -50,6 +53,16 @@ void ShowBubble(std::string_view name, std::string_view message, std::string_vie
     window->chatView()->setAddress(ToQString(line));
 }
 
+// Screen readers hear the bot's answer as it appears: its name, then its text without the
+// mark-up. (The page's log says the same, but the browser control does not pass it on.)
+void AnnounceAnswer(std::string_view name, std::string_view message) {
+    if (MainWindow* window = App().mainWindow) {
+        Announce(window->chatView(),
+                 ToQString(name) + QStringLiteral("：") +
+                     QTextDocumentFragment::fromHtml(ToQString(message)).toPlainText());
+    }
+}
+
 }  // namespace
 
 void SendChatMessage(Text& message, int side) {
@@ -65,6 +78,7 @@ void SendChatMessage(Text& message, int side) {
     if (side == 1) {
         PutDefaultIfEmpty(app.BotAvatarUrl, kDefaultBotAvatarUrl);
         ShowBubble(app.BotNickname, message, app.BotAvatarUrl);
+        AnnounceAnswer(app.BotNickname, message);
         SetChatStatus(false);
         return;
     }

@@ -16,7 +16,7 @@ void MemoryImage::Release() {
     image_ = QImage();
 }
 
-bool MemoryImage::Load(std::string_view bytes) {
+bool MemoryImage::Load(std::string_view bytes, qreal devicePixelRatio) {
     Release();
     if (bytes.size() < kMinimumBytes) {
         return false;
@@ -26,6 +26,7 @@ bool MemoryImage::Load(std::string_view bytes) {
         return false;
     }
     image_ = decoded.convertToFormat(QImage::Format_ARGB32_Premultiplied);
+    image_.setDevicePixelRatio(devicePixelRatio);
     return !image_.isNull();
 }
 

@@ -17,11 +17,12 @@ public:
     // Lets go of the picture; the object is empty afterwards.
     void Release();
 
-    // Decodes the bytes (any PNG), replacing what was held. Fewer than 5 bytes or anything
-    // that is not a whole PNG leaves the object empty and gives false.
-    bool Load(std::string_view bytes);
+    // Decodes the bytes (any PNG), replacing what was held, as a picture for screens of the
+    // device pixel ratio given. Fewer than 5 bytes or anything that is not a whole PNG leaves
+    // the object empty and gives false.
+    bool Load(std::string_view bytes, qreal devicePixelRatio = 1.0);
 
-    // Size in pixels; 0 while empty.
+    // Size in the picture's own pixels; 0 while empty.
     int Width() const { return image_.width(); }
     int Height() const { return image_.height(); }
 

@@ -22,7 +22,10 @@ struct NineSliceMargins {
 NineSliceMargins DefaultNineSliceMargins(int imageWidth, int imageHeight);
 
 // Draws the picture into the rectangle at (x, y) of width x height. A null picture draws
-// nothing; so does a piece that would come out with no area.
+// nothing; so does a piece that would come out with no area. The margins are in the
+// picture's own pixels; a picture with a device pixel ratio above 1 (drawn larger, for dense
+// screens) keeps its corners at its size divided by that ratio, and the margins chosen for
+// it when none are given are those of that size, in its own pixels.
 void DrawNineSlice(QPainter& graphics, const QImage* image, int x, int y, float width, float height,
                    std::optional<NineSliceMargins> margins = std::nullopt);
 

@@ -7,16 +7,18 @@
 
 #include "decor/NineSlice.h"
 #include "embedded/ShadowFrame10.h"
+#include "embedded/ShadowFrame102x.h"
 #include "embedded/ShadowFrame5.h"
+#include "embedded/ShadowFrame52x.h"
 
 namespace tavelo {
 
 namespace {
 
 // The frame's picture, decoded on first use; a failed decode is tried again next time.
-const QImage* FrameImage(MemoryImage& frame, std::string_view pngBytes) {
+const QImage* FrameImage(MemoryImage& frame, std::string_view pngBytes, qreal ratio = 1.0) {
     if (frame.Handle() == nullptr) {
-        frame.Load(pngBytes);
+        frame.Load(pngBytes, ratio);
     }
     return frame.Handle();
 }
@@ -52,17 +54,23 @@ void PaintShadow(const QObject& shadow, QImage& picture) {
     if (size <= 0 || picture.isNull()) {
         return;
     }
+    // Sizes in the window's pixels; the painter draws them at the picture's device pixels.
+    const QSize area = picture.deviceIndependentSize().toSize();
+    const bool large = picture.devicePixelRatio() > 1.0;
+    ShadowFrameImages& frames = ShadowFrames();
     QPainter painter(&picture);
-    const float width = float(picture.width());
-    const float height = float(picture.height());
     if (size == 5 && colour == 0) {
-        DrawNineSlice(painter, FrameImage(ShadowFrames().frame5, embedded::ShadowFrame5()), 0, 0,
-                      width, height);
+        DrawNineSlice(painter,
+                      large ? FrameImage(frames.frame5Large, embedded::ShadowFrame52x(), 2)
+                            : FrameImage(frames.frame5, embedded::ShadowFrame5()),
+                      0, 0, float(area.width()), float(area.height()));
     } else if (size == 10 && colour == 0) {
-        DrawNineSlice(painter, FrameImage(ShadowFrames().frame10, embedded::ShadowFrame10()), 0, 0,
-                      width, height);
+        DrawNineSlice(painter,
+                      large ? FrameImage(frames.frame10Large, embedded::ShadowFrame102x(), 2)
+                            : FrameImage(frames.frame10, embedded::ShadowFrame10()),
+                      0, 0, float(area.width()), float(area.height()));
     } else {
-        PaintRings(painter, colour, size, picture.width(), picture.height());
+        PaintRings(painter, colour, size, area.width(), area.height());
     }
 }
 

@@ -21,9 +21,12 @@ inline constexpr char kShadowColorProperty[] = "Halvex.WndShadow.Color";
 inline constexpr char kShadowSizeProperty[] = "Halvex.WndShadow.Size";
 
 // The decoded frame pictures, process-wide: empty until the first shadow that needs them.
+// The large ones are drawn twice as large, for screens of device pixel ratio above 1.
 struct ShadowFrameImages {
     MemoryImage frame5;
     MemoryImage frame10;
+    MemoryImage frame5Large;
+    MemoryImage frame10Large;
 };
 
 // The process-wide frames, created empty by the first call and kept until the program ends.
@@ -31,7 +34,9 @@ ShadowFrameImages& ShadowFrames();
 
 // Draws the shadow described by the shadow window's colour and width properties over the
 // whole picture (transparent where nothing is drawn), which is the shadow window's size: the
-// owner's rectangle grown by the width on every side. Nothing is drawn over the owner.
+// owner's rectangle grown by the width on every side. Nothing is drawn over the owner. The
+// picture's device pixel ratio says at how many device pixels it is drawn: sizes stay in
+// the window's own pixels, and above a ratio of 1 the frames drawn twice as large serve.
 void PaintShadow(const QObject& shadow, QImage& picture);
 
 // A rectangle with quarter-circle corners of the radius (clamped to 1..100); a plain

@@ -4,6 +4,7 @@
 #include <QGuiApplication>
 #include <QPointer>
 #include <QVariant>
+#include <QtMath>
 
 #include "decor/CompositingManager.h"
 
@@ -156,10 +157,14 @@ void RenderShadow(QWidget* owner, int width, int height) {
             return;
         }
     }
-    QImage picture(width, height, QImage::Format_ARGB32_Premultiplied);
+    // Drawn at the screen's device pixels, so that a dense screen shows it sharp.
+    const qreal ratio = shadow->devicePixelRatioF();
+    QImage picture(qCeil(width * ratio), qCeil(height * ratio),
+                   QImage::Format_ARGB32_Premultiplied);
     if (picture.isNull()) {
         return;
     }
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     PaintShadow(*shadow, picture);
     shadow->setPicture(std::move(picture));

@@ -40,7 +40,7 @@ ShadowWindow* ShadowOf(const QWidget* owner);
 void PlaceShadow(QWidget* owner, std::optional<bool> visible = std::nullopt);
 
 // Paints the owner's shadow window afresh at width x height (its present size when either
-// is 0).
+// is 0), in the window's pixels; the picture is drawn at the screen's device pixels.
 void RenderShadow(QWidget* owner, int width, int height);
 
 }  // namespace tavelo

@@ -7,16 +7,25 @@
 
 #include "app/AppState.h"
 #include "decor/WindowShadow.h"
+#include "embedded/SettingsCloseDisabled2xPng.h"
 #include "embedded/SettingsCloseDisabledPng.h"
+#include "embedded/SettingsCloseHover2xPng.h"
 #include "embedded/SettingsCloseHoverPng.h"
+#include "embedded/SettingsCloseNormal2xPng.h"
 #include "embedded/SettingsCloseNormalPng.h"
+#include "embedded/SettingsClosePressed2xPng.h"
 #include "embedded/SettingsClosePressedPng.h"
+#include "embedded/SettingsMinimizeDisabled2xPng.h"
 #include "embedded/SettingsMinimizeDisabledPng.h"
+#include "embedded/SettingsMinimizeHover2xPng.h"
 #include "embedded/SettingsMinimizeHoverPng.h"
+#include "embedded/SettingsMinimizeNormal2xPng.h"
 #include "embedded/SettingsMinimizeNormalPng.h"
+#include "embedded/SettingsMinimizePressed2xPng.h"
 #include "embedded/SettingsMinimizePressedPng.h"
 #include "settings/SettingsFile.h"
 #include "text/TextSearch.h"
+#include "toolkit/AccessibleTree.h"
 #include "toolkit/ColourButton.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/ModalLoader.h"
@@ -58,6 +67,26 @@ SettingsWindow::SettingsWindow(QWidget* parent)
                                           PixmapFromPng(embedded::SettingsCloseHoverPng()),
                                           PixmapFromPng(embedded::SettingsClosePressedPng()),
                                           PixmapFromPng(embedded::SettingsCloseDisabledPng()));
+    // The same pictures drawn twice as large, for screens of device pixel ratio 2.
+    ui_->SettingsMinimizeButton->setPictures(
+        PixmapFromPng(embedded::SettingsMinimizeNormal2xPng(), 2),
+        PixmapFromPng(embedded::SettingsMinimizeHover2xPng(), 2),
+        PixmapFromPng(embedded::SettingsMinimizePressed2xPng(), 2),
+        PixmapFromPng(embedded::SettingsMinimizeDisabled2xPng(), 2));
+    ui_->SettingsCloseButton->setPictures(PixmapFromPng(embedded::SettingsCloseNormal2xPng(), 2),
+                                          PixmapFromPng(embedded::SettingsCloseHover2xPng(), 2),
+                                          PixmapFromPng(embedded::SettingsClosePressed2xPng(), 2),
+                                          PixmapFromPng(embedded::SettingsCloseDisabled2xPng(), 2));
+    // Each caption names its box for assistive technology.
+    ui_->NicknameCaption->setBuddy(ui_->NicknameBox);
+    ui_->BotAvatarCaption->setBuddy(ui_->BotAvatarBox);
+    ui_->OwnAvatarCaption->setBuddy(ui_->OwnAvatarBox);
+    ui_->SmartReplyCaption->setBuddy(ui_->SmartReplyBox);
+    // Tab goes round the boxes, the save button and the cross; the window opens in the first
+    // box.
+    setTabCycle({ui_->NicknameBox, ui_->BotAvatarBox, ui_->OwnAvatarBox, ui_->SmartReplyBox,
+                 ui_->SaveButton, ui_->SettingsCloseButton});
+    ui_->NicknameBox->setFocus();
     connect(ui_->SettingsCloseButton, &PictureButton::clicked, this, &QWidget::close);
     connect(ui_->SaveButton, &ColourButton::clicked, this, &SettingsWindow::SaveSettings);
 
@@ -72,6 +101,7 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     for (auto& frame : frames) {
         frame = ui_->FrameTemplate->duplicate();
         frame->setVisible(false);
+        LeaveOutOfAccessibility(frame);  // a line around a box says nothing
     }
     const std::array<QLineEdit*, 4> boxes = {ui_->NicknameBox, ui_->BotAvatarBox, ui_->OwnAvatarBox,
                                              ui_->SmartReplyBox};

@@ -1,5 +1,6 @@
 #include "toolkit/BorderlessWindow.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QKeyEvent>
@@ -7,11 +8,14 @@
 #include <QScreen>
 #include <QWindow>
 
+#include "toolkit/AccessibleTree.h"
+
 namespace tavelo {
 
 BorderlessWindow::BorderlessWindow(QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::FramelessWindowHint | Qt::WindowMinimizeButtonHint |
                           Qt::WindowSystemMenuHint) {
+    InstallAccessibleTree();
     QCoreApplication::instance()->installEventFilter(this);
 }
 
@@ -22,6 +26,36 @@ bool BorderlessWindow::eventFilter(QObject* watched, QEvent* event) {
         // Posted, like a close request, so that the key event in progress ends first.
         QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
         return true;
+    }
+    return false;
+}
+
+void BorderlessWindow::setTabCycle(const QList<QWidget*>& controls) {
+    tabCycle_.clear();
+    for (QWidget* control : controls) {
+        tabCycle_.append(control);
+    }
+}
+
+bool BorderlessWindow::focusNextPrevChild(bool next) {
+    if (tabCycle_.isEmpty()) {
+        return QWidget::focusNextPrevChild(next);
+    }
+    const qsizetype count = tabCycle_.size();
+    qsizetype current = -1;
+    for (QWidget* focused = QApplication::focusWidget(); focused != nullptr && current < 0;
+         focused = focused->parentWidget()) {
+        current = tabCycle_.indexOf(focused);
+    }
+    for (qsizetype step = 1; step <= count; ++step) {
+        const qsizetype index = current < 0
+                                    ? (next ? step - 1 : count - step)
+                                    : ((current + (next ? step : -step)) % count + count) % count;
+        QWidget* control = tabCycle_.at(index);
+        if (control != nullptr && control->isVisible() && control->isEnabled()) {
+            control->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+            return true;
+        }
     }
     return false;
 }

@@ -4,6 +4,9 @@
 
 #include <optional>
 
+#include <QList>
+#include <QPointer>
+
 #include <QPoint>
 #include <QWidget>
 
@@ -23,10 +26,16 @@ public:
     // Places the window at ((screen width - width) / 2, (screen height - height) / 2).
     void centreOnScreen();
 
+    // The controls that Tab (forwards) and Shift+Tab (backwards) go round, in this order;
+    // hidden and disabled ones are passed over. A control whose focus lies in a child of its
+    // own (a browser view) counts as focused. Without a cycle the window keeps Qt's order.
+    void setTabCycle(const QList<QWidget*>& controls);
+
 protected:
     // Esc pressed in the window or in any of its controls closes the window: watched for
     // the whole program, so that no control can keep Esc to itself.
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
     // The first show centres the window, wherever it was placed before.
     void showEvent(QShowEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -35,6 +44,7 @@ protected:
 
 private:
     bool shownBefore_ = false;
+    QList<QPointer<QWidget>> tabCycle_;
     // While a move by hand is under way: the press point relative to the window's corner.
     std::optional<QPoint> grabOffset_;
 };

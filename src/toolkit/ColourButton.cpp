@@ -1,7 +1,10 @@
 #include "toolkit/ColourButton.h"
 
 #include <QEvent>
+#include <QKeyEvent>
 #include <QPainter>
+
+#include "toolkit/ButtonKeyboard.h"
 
 namespace tavelo {
 
@@ -46,6 +49,9 @@ void ColourButton::paintEvent(QPaintEvent*) {
     painter.setPen(textColour_);
     painter.setFont(font());
     painter.drawText(rect(), Qt::AlignCenter, text());
+    if (ShowsFocusMark(*this)) {
+        DrawFocusMark(painter, rect());
+    }
 }
 
 bool ColourButton::event(QEvent* event) {
@@ -68,6 +74,18 @@ void ColourButton::focusInEvent(QFocusEvent* event) {
 void ColourButton::focusOutEvent(QFocusEvent* event) {
     focused_ = false;
     QPushButton::focusOutEvent(event);
+}
+
+void ColourButton::keyPressEvent(QKeyEvent* event) {
+    // A push button takes Enter only as a dialog's default button; this one takes it anywhere.
+    if (IsButtonEnterKey(*event)) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        return;
+    }
+    QPushButton::keyPressEvent(event);
 }
 
 }  // namespace tavelo

@@ -8,7 +8,8 @@ namespace tavelo {
 
 // Background: the hot colour while the pointer is over the button, else the focus colour
 // while it has the keyboard focus, else the normal colour; a state without a valid colour of
-// its own shows the normal one. The caption is drawn in textColour.
+// its own shows the normal one. The caption is drawn in textColour. While it has the focus
+// from the keyboard it shows a focus mark; Space or Enter presses it, in any window.
 class ColourButton : public QPushButton {
     Q_OBJECT
     Q_PROPERTY(QColor normalColour READ normalColour WRITE setNormalColour)
@@ -36,6 +37,7 @@ protected:
     bool event(QEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     bool focused_ = false;

@@ -2,9 +2,19 @@
 
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QPainter>
 
+#include "toolkit/ButtonKeyboard.h"
+
 namespace tavelo {
+
+namespace {
+
+// Ratios closer than this count as equal (a ratio of 2 may come as 1.9999...).
+constexpr qreal kRatioSlack = 0.01;
+
+}  // namespace
 
 PictureButton::PictureButton(QWidget* parent) : QAbstractButton(parent) {
     setFocusPolicy(Qt::NoFocus);
@@ -12,17 +22,34 @@ PictureButton::PictureButton(QWidget* parent) : QAbstractButton(parent) {
 }
 
 void PictureButton::setPicture(ButtonState state, const QPixmap& picture) {
-    pictures_[static_cast<std::size_t>(state)] = picture;
+    const qreal ratio = picture.isNull() ? 1.0 : picture.devicePixelRatio();
+    sets_[ratio][static_cast<std::size_t>(state)] = picture;
     update();
 }
 
+const PictureButton::PictureSet* PictureButton::shownSet() const {
+    if (sets_.empty()) {
+        return nullptr;
+    }
+    const auto fitting = sets_.lower_bound(devicePixelRatioF() - kRatioSlack);
+    return fitting != sets_.end() ? &fitting->second : &sets_.rbegin()->second;
+}
+
 QPixmap PictureButton::picture(ButtonState state) const {
-    return pictures_[static_cast<std::size_t>(state)];
+    const PictureSet* set = shownSet();
+    return set != nullptr ? (*set)[static_cast<std::size_t>(state)] : QPixmap();
 }
 
 void PictureButton::setPictures(const QPixmap& normal, const QPixmap& hover, const QPixmap& pressed,
                                 const QPixmap& disabled) {
-    pictures_ = {normal, hover, pressed, disabled};
+    qreal ratio = 1.0;
+    for (const QPixmap* given : {&normal, &hover, &pressed, &disabled}) {
+        if (!given->isNull()) {
+            ratio = given->devicePixelRatio();
+            break;
+        }
+    }
+    sets_[ratio] = {normal, hover, pressed, disabled};
     update();
 }
 
@@ -44,12 +71,16 @@ void PictureButton::paintEvent(QPaintEvent*) {
     if (shown.isNull()) {
         shown = picture(ButtonState::Normal);
     }
-    if (shown.isNull()) {
-        return;
-    }
-    const QSize size = shown.deviceIndependentSize().toSize();
     QPainter painter(this);
-    painter.drawPixmap((width() - size.width()) / 2, (height() - size.height()) / 2, shown);
+    QRect area = rect();
+    if (!shown.isNull()) {
+        const QSize size = shown.deviceIndependentSize().toSize();
+        area = QRect(QPoint((width() - size.width()) / 2, (height() - size.height()) / 2), size);
+        painter.drawPixmap(area.topLeft(), shown);
+    }
+    if (ShowsFocusMark(*this)) {
+        DrawFocusMark(painter, area);
+    }
 }
 
 bool PictureButton::event(QEvent* event) {
@@ -65,6 +96,18 @@ bool PictureButton::event(QEvent* event) {
             break;
     }
     return QAbstractButton::event(event);
+}
+
+void PictureButton::keyPressEvent(QKeyEvent* event) {
+    // Space is the button's own; Enter presses it too, as it does a Windows button.
+    if (IsButtonEnterKey(*event)) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            click();
+        }
+        return;
+    }
+    QAbstractButton::keyPressEvent(event);
 }
 
 }  // namespace tavelo

@@ -11,8 +11,10 @@ QImage ToQImage(const RgbaImage& image) {
         .copy();
 }
 
-QPixmap PixmapFromPng(std::string_view pngBytes) {
-    return QPixmap::fromImage(ToQImage(DecodePng(pngBytes)));
+QPixmap PixmapFromPng(std::string_view pngBytes, qreal devicePixelRatio) {
+    QPixmap pixmap = QPixmap::fromImage(ToQImage(DecodePng(pngBytes)));
+    pixmap.setDevicePixelRatio(devicePixelRatio);
+    return pixmap;
 }
 
 }  // namespace tavelo

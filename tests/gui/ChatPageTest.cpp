@@ -135,7 +135,13 @@ TEST_F(ChatPageTest, BubblesShowOnTheirSidesWithNamesAvatarsAndHtml) {
     EXPECT_EQ(Newest("row.querySelector('.msg-ball b').textContent").toString(), "two");
     EXPECT_EQ(Newest("row.querySelector('.msg-host').style.backgroundImage").toString(),
               QString("url(\"%1\")").arg(kUserAvatar));
-    EXPECT_EQ(Newest("getComputedStyle(row.firstChild, '::before').content").toString(), "none");
+    // No name line shows: the user's name is there only for screen readers, in one clipped
+    // pixel out of the flow.
+    EXPECT_EQ(Newest("[getComputedStyle(row.firstChild, '::before').content,"
+                     " getComputedStyle(row.firstChild, '::before').position,"
+                     " getComputedStyle(row.firstChild, '::before').width].join()")
+                  .toString(),
+              QString::fromUtf8("\"我\",absolute,1px"));
     // On the right: the bubble ends to the right of the middle, the avatar at the edge.
     EXPECT_TRUE(Newest("row.querySelector('.msg-ball').getBoundingClientRect().left > "
                        "innerWidth / 2 && row.querySelector('.msg-host')"
@@ -162,6 +168,26 @@ TEST_F(ChatPageTest, BubblesShowOnTheirSidesWithNamesAvatarsAndHtml) {
     // A bot called "default" is shown as the user is.
     AddBubble("default", "same side", kBotAvatar);
     EXPECT_EQ(Newest("row.className").toString(), "msg guest");
+}
+
+// For screen readers the list is a polite live region, and each bubble an entry of it named
+// by what it reads: the speaker (the bot's name line, or "我" for the user), then the text.
+TEST_F(ChatPageTest, BubblesAreNamedEntriesOfAPoliteLog) {
+    EXPECT_EQ(Evaluate(page(),
+                       "['role', 'aria-live', 'aria-label'].map(function (a) {"
+                       " return document.getElementById('msgs').getAttribute(a);"
+                       " }).join()")
+                  ->toString(),
+              QString::fromUtf8("log,polite,聊天记录"));
+    AddBubble("default", "one<br>two", kUserAvatar);
+    AddBubble("小龙", "hi", kBotAvatar);
+    const QString entries =
+        QStringLiteral(
+            "Array.prototype.map.call(%1, function (row) {"
+            " return [row.getAttribute('role'), row.getAttribute('aria-labelledby') == row.id,"
+            " document.querySelectorAll('[id=\"' + row.id + '\"]').length].join(); }).join('|')")
+            .arg(kRows);
+    EXPECT_EQ(Evaluate(page(), entries)->toString(), "article,true,1|article,true,1");
 }
 
 TEST_F(ChatPageTest, LongWordWrapsInsideItsBubble) {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 #include <QApplication>
 #include <QImage>
@@ -224,6 +225,86 @@ TEST(ColourButton, BackgroundFollowsHotAndFocus) {
     ASSERT_TRUE(QTest::qWaitFor([&] { return button->underMouse(); }, kTimeoutMs));
     EXPECT_TRUE(Near(PixelOf(*button, QPoint(2, 2)), QColor(40, 50, 60)));
 }
+
+// The program's buttons for the keyboard: Tab brings the focus and with it a dotted mark, and
+// Space and Enter press the button.
+struct KeyboardButtonCase {
+    const char* name;
+    std::function<QAbstractButton*(QWidget* window)> make;
+    QPoint markStart;  // the mark's top-left corner in the button
+};
+
+void PrintTo(const KeyboardButtonCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class KeyboardButton : public ::testing::TestWithParam<KeyboardButtonCase> {};
+
+// Whether the row of the button's picture from `start` holds both black and white dots.
+bool HasDottedMark(QWidget& button, QPoint start) {
+    const QImage image = button.grab().toImage();
+    bool black = false;
+    bool white = false;
+    for (int x = start.x(); x < start.x() + 20; ++x) {
+        const QColor colour = image.pixelColor(x, start.y());
+        black = black || colour == Qt::black;
+        white = white || colour == Qt::white;
+    }
+    return black && white;
+}
+
+TEST_P(KeyboardButton, TabShowsTheFocusMarkAndSpaceOrEnterPresses) {
+    QWidget window;
+    window.resize(300, 100);
+    auto* firstInLine = new QLineEdit(&window);
+    firstInLine->setGeometry(10, 60, 100, 30);
+    QAbstractButton* button = GetParam().make(&window);
+    int clicks = 0;
+    QObject::connect(button, &QAbstractButton::clicked, [&] { ++clicks; });
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
+    QApplication::setActiveWindow(&window);
+    firstInLine->setFocus();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return firstInLine->hasFocus(); }, kTimeoutMs));
+    EXPECT_FALSE(HasDottedMark(*button, GetParam().markStart));
+
+    QTest::keyClick(firstInLine, Qt::Key_Tab);
+    ASSERT_TRUE(button->hasFocus());
+    EXPECT_TRUE(HasDottedMark(*button, GetParam().markStart));
+
+    QTest::keyClick(button, Qt::Key_Space);
+    EXPECT_EQ(clicks, 1);
+    QTest::keyClick(button, Qt::Key_Return);
+    QTest::keyClick(button, Qt::Key_Enter, Qt::KeypadModifier);
+    EXPECT_EQ(clicks, 3);
+    QTest::keyClick(button, Qt::Key_Return, Qt::ControlModifier);
+    EXPECT_EQ(clicks, 3) << "Ctrl+Enter is not a press";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Buttons, KeyboardButton,
+    ::testing::Values(KeyboardButtonCase{"PictureButton",
+                                         [](QWidget* window) {
+                                             auto* button = new PictureButton(window);
+                                             button->setGeometry(10, 10, 72, 28);
+                                             button->setFocusPolicy(Qt::TabFocus);
+                                             QPixmap picture(62, 28);
+                                             picture.fill(QColor(0x12, 0xB7, 0xF5));
+                                             button->setPictures(picture, picture, picture);
+                                             return button;
+                                         },
+                                         QPoint(7, 2)},
+                      KeyboardButtonCase{"ColourButton",
+                                         [](QWidget* window) {
+                                             auto* button = new ColourButton(window);
+                                             button->setGeometry(10, 10, 200, 36);
+                                             button->setNormalColour(QColor(0x46, 0xB1, 0xF2));
+                                             return button;
+                                         },
+                                         QPoint(2, 2)}),
+    [](const ::testing::TestParamInfo<KeyboardButtonCase>& row) {
+        return std::string(row.param.name);
+    });
 
 }  // namespace
 }  // namespace tavelo

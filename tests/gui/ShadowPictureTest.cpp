@@ -31,12 +31,13 @@ QImage LoadedFrame(std::string_view png) {
 }
 
 // Paints the shadow of the colour and width for an owner of ownerWidth x ownerHeight.
-QImage Shadow(ColourValue colour, int size, int ownerWidth, int ownerHeight) {
+QImage Shadow(ColourValue colour, int size, int ownerWidth, int ownerHeight, int ratio = 1) {
     QObject shadow;
     shadow.setProperty(kShadowColorProperty, colour);
     shadow.setProperty(kShadowSizeProperty, size);
-    QImage picture(ownerWidth + 2 * size, ownerHeight + 2 * size,
+    QImage picture((ownerWidth + 2 * size) * ratio, (ownerHeight + 2 * size) * ratio,
                    QImage::Format_ARGB32_Premultiplied);
+    picture.setDevicePixelRatio(ratio);
     picture.fill(Qt::transparent);
     PaintShadow(shadow, picture);
     return picture;
@@ -246,6 +247,65 @@ TEST(PaintShadow, MissingWidthDrawsNothing) {
     PaintShadow(shadow, picture);
     EXPECT_EQ(AlphaAt(picture, 0, 25), 0);
 }
+
+// On a screen of device pixel ratio 2 the shadow is drawn at twice the pixels with the same
+// look: each 2 x 2 block of device pixels averages to the alpha of the ordinary picture's
+// pixel, and the owner's rectangle is clear to the very device pixel.
+struct LargeShadowCase {
+    const char* name;
+    ColourValue colour;
+    int size;
+    int tolerance;  // in alpha steps, for the average of a block
+    // Corner squares of this side are left out: the rings' rounded corners come out smoother
+    // at twice the pixels, and so differ there.
+    int roundCorner;
+};
+
+void PrintTo(const LargeShadowCase& row, std::ostream* out) {
+    *out << row.name;
+}
+
+class LargeShadow : public ::testing::TestWithParam<LargeShadowCase> {};
+
+TEST_P(LargeShadow, LooksAsTheOrdinaryOneAtTwiceThePixels) {
+    const LargeShadowCase& c = GetParam();
+    const QImage ordinary = Shadow(c.colour, c.size, 567, 430);
+    const QImage large = Shadow(c.colour, c.size, 567, 430, 2);
+    ASSERT_EQ(large.size(), ordinary.size() * 2);
+    EXPECT_EQ(large.devicePixelRatio(), 2.0);
+    int worst = 0;
+    QPoint worstAt;
+    for (int y = 0; y < ordinary.height(); ++y) {
+        for (int x = 0; x < ordinary.width(); ++x) {
+            const bool nearX = x < c.roundCorner || x >= ordinary.width() - c.roundCorner;
+            const bool nearY = y < c.roundCorner || y >= ordinary.height() - c.roundCorner;
+            if (nearX && nearY) {
+                continue;
+            }
+            const int sum = AlphaAt(large, 2 * x, 2 * y) + AlphaAt(large, 2 * x + 1, 2 * y) +
+                            AlphaAt(large, 2 * x, 2 * y + 1) + AlphaAt(large, 2 * x + 1, 2 * y + 1);
+            const int difference = std::abs((sum + 2) / 4 - AlphaAt(ordinary, x, y));
+            if (difference > worst) {
+                worst = difference;
+                worstAt = QPoint(x, y);
+            }
+        }
+    }
+    EXPECT_LE(worst, c.tolerance) << "at " << worstAt.x() << ", " << worstAt.y();
+    EXPECT_TRUE(ClearOverOwner(large, 2 * c.size));
+    // The innermost device pixels of the band, beside the owner, are drawn.
+    EXPECT_GT(AlphaAt(large, 2 * c.size - 1, large.height() / 2), 0);
+    EXPECT_GT(AlphaAt(large, large.width() / 2, 2 * c.size - 1), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shadows, LargeShadow,
+                         ::testing::Values(LargeShadowCase{"FiveFromItsFrame", 0, 5, 8, 0},
+                                           LargeShadowCase{"TenFromItsFrame", 0, 10, 8, 0},
+                                           LargeShadowCase{"RedRings", 0x0000FF, 5, 8, 9},
+                                           LargeShadowCase{"BlackRingsOfSeven", 0, 7, 8, 11}),
+                         [](const ::testing::TestParamInfo<LargeShadowCase>& row) {
+                             return std::string(row.param.name);
+                         });
 
 }  // namespace
 }  // namespace tavelo

@@ -1,4 +1,5 @@
-# Runs GENERATOR into WORK and compares every picture it writes with the one kept in KEPT.
+# Runs GENERATOR into WORK and compares every picture it writes with the one kept in KEPT;
+# KEPT must hold no picture that the generator no longer writes.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
 execute_process(COMMAND "${GENERATOR}" "${WORK}" RESULT_VARIABLE result)
@@ -9,6 +10,12 @@ file(GLOB written RELATIVE "${WORK}" "${WORK}/*.png" "${WORK}/*.svg")
 list(LENGTH written count)
 if(count EQUAL 0)
     message(FATAL_ERROR "the generator wrote no picture")
+endif()
+file(GLOB kept RELATIVE "${KEPT}" "${KEPT}/*.png")
+list(SORT written)
+list(SORT kept)
+if(NOT written STREQUAL kept)
+    message(FATAL_ERROR "${KEPT} holds ${kept}, the generator writes ${written}")
 endif()
 foreach(name IN LISTS written)
     execute_process(COMMAND ${CMAKE_COMMAND} -E compare_files "${WORK}/${name}" "${KEPT}/${name}"

@@ -224,6 +224,130 @@ constexpr std::array<FrameLook, kFrames> kVeiledLooks = {{
     {kClear, White(77), White(77), White(77), White(77)},
 }};
 
+// ---- Pictures at twice the size.
+
+constexpr int kLarge = 2;
+
+std::uint8_t Mix(int from, int to, double amount) {
+    return static_cast<std::uint8_t>(std::lround(from + (to - from) * amount));
+}
+
+// A shadow frame at twice the size: each pixel takes the alpha of the small frame at its own
+// middle, interpolated between the middles of the small frame's pixels. Only visible pixels
+// take part, so that the fade stops as sharply at the owner's edge (and the clear corner
+// pixels stay clear) as in the small frame.
+RgbaImage LargeShadowFrame(const RgbaImage& small) {
+    const int side = small.width * kLarge;
+    RgbaImage large = Blank(side, side);
+    auto alphaAt = [&](int x, int y) -> int {
+        if (x < 0 || y < 0 || x >= small.width || y >= small.height) {
+            return 0;
+        }
+        return small.pixels[(static_cast<std::size_t>(y) * small.width + x) * 4 + 3];
+    };
+    for (int y = 0; y < side; ++y) {
+        for (int x = 0; x < side; ++x) {
+            if (alphaAt(x / kLarge, y / kLarge) == 0) {
+                Put(large, x, y, kClear);
+                continue;
+            }
+            // The pixel's middle in the small frame's pixels, counted from their middles.
+            const double sx = (x + 0.5) / kLarge - 0.5;
+            const double sy = (y + 0.5) / kLarge - 0.5;
+            const int left = static_cast<int>(std::floor(sx));
+            const int top = static_cast<int>(std::floor(sy));
+            double sum = 0.0;
+            double weights = 0.0;
+            for (int dy = 0; dy <= 1; ++dy) {
+                for (int dx = 0; dx <= 1; ++dx) {
+                    const int alpha = alphaAt(left + dx, top + dy);
+                    if (alpha == 0) {
+                        continue;
+                    }
+                    const double weight =
+                        (dx ? sx - left : 1.0 - (sx - left)) * (dy ? sy - top : 1.0 - (sy - top));
+                    sum += weight * alpha;
+                    weights += weight;
+                }
+            }
+            Put(large, x, y, Black(static_cast<int>(std::lround(sum / weights))));
+        }
+    }
+    return large;
+}
+
+// How much of a pixel of the large strip a glyph covers, 0 to 1; x and y count large pixels.
+using LargeGlyph = std::function<double(int x, int y)>;
+
+// The glyph's colour laid over the frame's background by its cover, as the small frames'
+// edge pixels are.
+Rgba Over(const Rgba& background, const Rgba& glyph, double cover) {
+    if (background[3] == 0) {
+        return {glyph[0], glyph[1], glyph[2], Mix(0, glyph[3], cover)};
+    }
+    return {Mix(background[0], glyph[0], cover), Mix(background[1], glyph[1], cover),
+            Mix(background[2], glyph[2], cover), background[3]};
+}
+
+RgbaImage LargeStrip(int frameWidth, const LargeGlyph& glyph,
+                     const std::array<FrameLook, kFrames>& looks) {
+    const int width = frameWidth * kLarge;
+    const int height = kStripHeight * kLarge;
+    RgbaImage image = Blank(width * kFrames, height);
+    for (int frame = 0; frame < kFrames; ++frame) {
+        for (int y = 0; y < height; ++y) {
+            for (int x = 0; x < width; ++x) {
+                const double cover = glyph(x, y);
+                Put(image, frame * width + x, y,
+                    cover <= 0.0 ? looks[frame].background
+                                 : Over(looks[frame].background, looks[frame].full, cover));
+            }
+        }
+    }
+    return image;
+}
+
+// Glyphs made of whole small pixels (bars, the square) cover whole large pixels.
+LargeGlyph Doubled(Cover (*small)(int x, int y)) {
+    return
+        [small](int x, int y) { return small(x / kLarge, y / kLarge) == Cover::Full ? 1.0 : 0.0; };
+}
+
+double DistanceToSegment(double x, double y, double x0, double y0, double x1, double y1) {
+    const double dx = x1 - x0;
+    const double dy = y1 - y0;
+    const double t = std::clamp(((x - x0) * dx + (y - y0) * dy) / (dx * dx + dy * dy), 0.0, 1.0);
+    return std::hypot(x - (x0 + t * dx), y - (y0 + t * dy));
+}
+
+// The close cross as shapes: two diagonals through the middles of the small cross's pixels,
+// as thick as the small cross looks, sampled 4 x 4 times in each large pixel.
+double LargeCrossCover(int x, int y) {
+    constexpr double kHalfWidth = 0.6;  // in small pixels
+    constexpr int kSamples = 4;
+    const double first = kCrossLeft + 0.5;
+    const double last = kCrossLeft + kCrossSide - 0.5;
+    const double top = kCrossTop + 0.5;
+    const double bottom = kCrossTop + kCrossSide - 0.5;
+    int hits = 0;
+    for (int sy = 0; sy < kSamples; ++sy) {
+        for (int sx = 0; sx < kSamples; ++sx) {
+            const double px = (x + (sx + 0.5) / kSamples) / kLarge;
+            const double py = (y + (sy + 0.5) / kSamples) / kLarge;
+            hits += DistanceToSegment(px, py, first, top, last, bottom) <= kHalfWidth ||
+                    DistanceToSegment(px, py, last, top, first, bottom) <= kHalfWidth;
+        }
+    }
+    return static_cast<double>(hits) / (kSamples * kSamples);
+}
+
+constexpr std::array<FrameLook, kFrames> kCloseLooks = {{
+    {kClear, kWhite, White(60), White(112), White(111)},
+    {Opaque(0xE94242), kWhite, Opaque(0xEE6E6E), Opaque(0xF39595), Opaque(0xF39595)},
+    {Opaque(0xD72323), kWhite, Opaque(0xE15757), Opaque(0xE98484), Opaque(0xE88383)},
+    {kClear, White(77), White(18), White(34), White(34)},
+}};
+
 }  // namespace
 
 RgbaImage ShadowFrame5() {
@@ -235,13 +359,7 @@ RgbaImage ShadowFrame10() {
 }
 
 RgbaImage CloseButtonStrip() {
-    constexpr std::array<FrameLook, kFrames> looks = {{
-        {kClear, kWhite, White(60), White(112), White(111)},
-        {Opaque(0xE94242), kWhite, Opaque(0xEE6E6E), Opaque(0xF39595), Opaque(0xF39595)},
-        {Opaque(0xD72323), kWhite, Opaque(0xE15757), Opaque(0xE98484), Opaque(0xE88383)},
-        {kClear, White(77), White(18), White(34), White(34)},
-    }};
-    return Strip(38, CrossCover, looks);
+    return Strip(38, CrossCover, kCloseLooks);
 }
 
 RgbaImage MaximizeButtonStrip() {
@@ -254,6 +372,30 @@ RgbaImage MinimizeButtonStrip() {
 
 RgbaImage MenuButtonStrip() {
     return Strip(32, MenuCover, kVeiledLooks);
+}
+
+RgbaImage ShadowFrame5Large() {
+    return LargeShadowFrame(ShadowFrame5());
+}
+
+RgbaImage ShadowFrame10Large() {
+    return LargeShadowFrame(ShadowFrame10());
+}
+
+RgbaImage CloseButtonStripLarge() {
+    return LargeStrip(38, LargeCrossCover, kCloseLooks);
+}
+
+RgbaImage MaximizeButtonStripLarge() {
+    return LargeStrip(32, Doubled(MaximizeCover), kVeiledLooks);
+}
+
+RgbaImage MinimizeButtonStripLarge() {
+    return LargeStrip(32, Doubled(MinimizeCover), kVeiledLooks);
+}
+
+RgbaImage MenuButtonStripLarge() {
+    return LargeStrip(32, Doubled(MenuCover), kVeiledLooks);
 }
 
 }  // namespace tavelo::artwork

@@ -16,4 +16,14 @@ RgbaImage MaximizeButtonStrip();
 RgbaImage MinimizeButtonStrip();
 RgbaImage MenuButtonStrip();
 
+// The same pictures for screens of device pixel ratio 2, twice as large in each direction and
+// drawn at that size: the glyphs' edges from the glyphs' shapes, the shadows' fades at twice
+// as many steps, with the same look as the pictures above.
+RgbaImage ShadowFrame5Large();
+RgbaImage ShadowFrame10Large();
+RgbaImage CloseButtonStripLarge();
+RgbaImage MaximizeButtonStripLarge();
+RgbaImage MinimizeButtonStripLarge();
+RgbaImage MenuButtonStripLarge();
+
 }  // namespace tavelo::artwork

@@ -41,6 +41,13 @@ int main(int argc, char** argv) {
         {"MaximizeButtonStrip.png", tavelo::EncodeIndexedPng4(art::MaximizeButtonStrip())},
         {"MinimizeButtonStrip.png", tavelo::EncodeIndexedPng4(art::MinimizeButtonStrip())},
         {"MenuButtonStrip.png", tavelo::EncodeIndexedPng4(art::MenuButtonStrip())},
+        // For screens of device pixel ratio 2, named as Qt names such pictures.
+        {"ShadowFrame5@2x.png", tavelo::EncodePng(art::ShadowFrame5Large())},
+        {"ShadowFrame10@2x.png", tavelo::EncodePng(art::ShadowFrame10Large())},
+        {"CloseButtonStrip@2x.png", tavelo::EncodePng(art::CloseButtonStripLarge())},
+        {"MaximizeButtonStrip@2x.png", tavelo::EncodePng(art::MaximizeButtonStripLarge())},
+        {"MinimizeButtonStrip@2x.png", tavelo::EncodePng(art::MinimizeButtonStripLarge())},
+        {"MenuButtonStrip@2x.png", tavelo::EncodePng(art::MenuButtonStripLarge())},
     };
     for (const Picture& picture : pictures) {
         const std::string path = directory + "/" + picture.name;

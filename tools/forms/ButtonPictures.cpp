@@ -1,5 +1,6 @@
 // Draws the state pictures of the chat window's two caption buttons and writes them as PNG
-// files into the directory given on the command line (src/forms/pictures):
+// files into the directory given on the command line (src/forms/pictures), each also drawn
+// twice as large for screens of device pixel ratio 2 (Name@2x.png, as Qt names them):
 //
 //   build/tools/forms/tavelo_button_pictures src/forms/pictures
 //
@@ -29,8 +30,11 @@ struct ButtonLook {
     const char* caption;
 };
 
-QImage Draw(const ButtonLook& look) {
-    QImage image(look.width, look.height, QImage::Format_ARGB32_Premultiplied);
+// The picture at `scale` device pixels to the button's pixel; all sizes below are the
+// button's own, and the painter draws them at the image's device pixels.
+QImage Draw(const ButtonLook& look, int scale) {
+    QImage image(look.width * scale, look.height * scale, QImage::Format_ARGB32_Premultiplied);
+    image.setDevicePixelRatio(scale);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
@@ -100,12 +104,17 @@ int main(int argc, char** argv) {
     };
     const std::string directory = argv[1];
     for (const ButtonLook& look : looks) {
-        const std::string path = directory + "/" + look.fileName;
-        if (!WritePng(Draw(look), path)) {
-            std::fprintf(stderr, "cannot write %s\n", path.c_str());
-            return 1;
+        for (int scale : {1, 2}) {
+            std::string path = directory + "/" + look.fileName;
+            if (scale == 2) {
+                path.insert(path.size() - 4, "@2x");
+            }
+            if (!WritePng(Draw(look, scale), path)) {
+                std::fprintf(stderr, "cannot write %s\n", path.c_str());
+                return 1;
+            }
+            std::printf("%s\n", path.c_str());
         }
-        std::printf("%s\n", path.c_str());
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Draws the state pictures of the settings window's two title buttons and writes them as
 // PNG files: a cross (close) and a bar (minimise), each 30 x 30 on a white ground, in the
-// picture-button order normal, hover, pressed, disabled.
+// picture-button order normal, hover, pressed, disabled; and each again at 60 x 60, drawn at
+// that size for screens of device pixel ratio 2 (name@2x.png, as Qt names such pictures).
 //
 //   tavelo_make_settings_buttons <output directory>
 //
@@ -67,17 +68,21 @@ std::uint8_t Blend(std::uint8_t ground, std::uint8_t ink, double coverage) {
     return static_cast<std::uint8_t>(std::lround(ground + (ink - ground) * coverage));
 }
 
-tavelo::RgbaImage Draw(const Shape& shape, Colour ink) {
+// The glyph on a picture `scale` times as large as the button, sampled in the button's own
+// pixels.
+tavelo::RgbaImage Draw(const Shape& shape, Colour ink, int scale) {
+    const int side = kSide * scale;
     tavelo::RgbaImage image;
-    image.width = kSide;
-    image.height = kSide;
-    image.pixels.reserve(kSide * kSide * 4);
-    for (int row = 0; row < kSide; ++row) {
-        for (int column = 0; column < kSide; ++column) {
+    image.width = side;
+    image.height = side;
+    image.pixels.reserve(static_cast<std::size_t>(side) * side * 4);
+    for (int row = 0; row < side; ++row) {
+        for (int column = 0; column < side; ++column) {
             int hits = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
-                    hits += shape(column + (sx + 0.5) / kSamples, row + (sy + 0.5) / kSamples);
+                    hits += shape((column + (sx + 0.5) / kSamples) / scale,
+                                  (row + (sy + 0.5) / kSamples) / scale);
                 }
             }
             const double coverage = static_cast<double>(hits) / (kSamples * kSamples);
@@ -106,11 +111,15 @@ int main(int argc, char** argv) {
     }
     const std::string directory = argv[1];
     for (const ButtonState& state : kStates) {
-        const std::string close = directory + "/close-" + state.name + ".png";
-        const std::string minimize = directory + "/minimize-" + state.name + ".png";
-        if (!Save(Draw(OnCross, state.cross), close) || !Save(Draw(OnBar, state.bar), minimize)) {
-            std::fprintf(stderr, "cannot write the pictures into %s\n", directory.c_str());
-            return 1;
+        for (int scale : {1, 2}) {
+            const std::string suffix = scale == 1 ? ".png" : "@2x.png";
+            const std::string close = directory + "/close-" + state.name + suffix;
+            const std::string minimize = directory + "/minimize-" + state.name + suffix;
+            if (!Save(Draw(OnCross, state.cross, scale), close) ||
+                !Save(Draw(OnBar, state.bar, scale), minimize)) {
+                std::fprintf(stderr, "cannot write the pictures into %s\n", directory.c_str());
+                return 1;
+            }
         }
     }
     return 0;

@@ -1,0 +1,284 @@
+#!/usr/bin/python3
+"""Starts the program on the display given (a D-Bus session and an X display must be there)
+with its accessibility bus, and reads what a screen reader reads of it through AT-SPI: every
+control named, with its role; the Tab order and Space and Enter on buttons, by real key
+events (xdotool); and the chat page's log, whose new bubbles show up as named entries.
+
+    read_program_tree.py PROGRAM
+
+The bot's answers are also announced as a notification (the chat page's live region does not
+reach AT-SPI through the browser control).
+
+Prints what it checked and ends with status 0 when all of it held."""
+
+import os
+import shutil
+import socket
+import subprocess
+import sys
+import tempfile
+import time
+
+import pyatspi
+
+TIMEOUT = 60.0
+failures = []
+
+
+def check(condition, what):
+    print(("ok   " if condition else "FAIL ") + what, flush=True)
+    if not condition:
+        failures.append(what)
+    return condition
+
+
+def wait_for(predicate, timeout=TIMEOUT):
+    """The predicate's first true value within the time-out, polled; None when it never came."""
+    end = time.monotonic() + timeout
+    while True:
+        try:
+            value = predicate()
+        except Exception:  # an object may go away while it is read
+            value = None
+        if value:
+            return value
+        if time.monotonic() > end:
+            return None
+        time.sleep(0.2)
+
+
+def children(accessible):
+    return [child for child in accessible if child is not None]
+
+
+def descendants(accessible):
+    for child in children(accessible):
+        yield child
+        yield from descendants(child)
+
+
+def find(accessible, role, name):
+    for item in descendants(accessible):
+        if item.getRole() == role and item.name == name:
+            return item
+    return None
+
+
+def role_name(role):
+    return pyatspi.Atspi.role_get_name(role)
+
+
+def named(items):
+    return sorted((role_name(role), name) for role, name in items)
+
+
+def has_state(accessible, state):
+    return accessible.getState().contains(state)
+
+
+def focused(window):
+    """(role, name) of the window's control that has the keyboard focus. The page inside the
+    chat view keeps a focused state of its own, so only the window's own controls count."""
+    controls = []
+    for child in children(window):
+        controls.append(child)
+        if child.getRole() == pyatspi.ROLE_FILLER and child.name == "输入区":
+            controls.extend(children(child))
+    for item in controls:
+        if has_state(item, pyatspi.STATE_FOCUSED):
+            return (role_name(item.getRole()), item.name)
+    return None
+
+
+def key(*names):
+    subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
+
+
+def application():
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.name == "tavelo":
+            return app
+    return None
+
+
+def frame(app, role, name):
+    for window in children(app):
+        if window.getRole() == role and window.name == name:
+            return window
+    return None
+
+
+def closed_port():
+    """A local port that nothing listens on: the answer service fails at once."""
+    with socket.socket() as probe:
+        probe.bind(("127.0.0.1", 0))
+        return probe.getsockname()[1]
+
+
+PUSH = pyatspi.ROLE_PUSH_BUTTON
+TEXT = pyatspi.ROLE_TEXT
+PUSH_NAME = pyatspi.Atspi.role_get_name(PUSH)
+
+MAIN_CONTROLS = [
+    (pyatspi.ROLE_FILLER, "聊天记录"),
+    (pyatspi.ROLE_LABEL, ""),  # the title bar: its caption is the status, empty at first
+    (PUSH, "设置"),
+    (PUSH, "最小化"),
+    (PUSH, "最大化"),
+    (PUSH, "关闭"),
+    (pyatspi.ROLE_FILLER, "输入区"),
+    (PUSH, "固定回复"),
+    (PUSH, "发送"),
+]
+SETTINGS_BOXES = ["对方昵称", "对方头像", "己方头像", "智能回复"]
+
+
+def check_main_window(window):
+    shown = named((c.getRole(), c.name) for c in children(window))
+    check(shown == named(MAIN_CONTROLS),
+          "the chat window holds exactly its named controls: %r" % shown)
+    for role, name in MAIN_CONTROLS:
+        item = find(window, role, name) if name else None
+        if name:
+            check(item is not None and item.description != "",
+                  "%s %s has a description" % (role_name(role), name))
+    box = find(window, TEXT, "输入框")
+    check(box is not None and box.description != "", "the input box is a named text box")
+
+
+def check_tab_order(window, order, what):
+    for name in order:
+        key("Tab")
+        check(wait_for(lambda: focused(window) and focused(window)[1] == name, 10) is not None,
+              "%s: Tab moves to %s (focused: %r)" % (what, name, focused(window)))
+
+
+def notification(window):
+    """The name of the window's notification while it shows."""
+    for child in children(window):
+        if child.getRole() == pyatspi.ROLE_NOTIFICATION and has_state(child, pyatspi.STATE_SHOWING):
+            return child.name
+    return None
+
+
+def log_entries(window):
+    log = find(window, pyatspi.ROLE_SECTION, "聊天记录")
+    return [item.name for item in descendants(log)] if log else []
+
+
+def main():
+    program = sys.argv[1]
+    work = tempfile.mkdtemp()
+    env = dict(os.environ)
+    env.update({
+        "QT_LINUX_ACCESSIBILITY_ALWAYS_ON": "1",
+        "QTWEBENGINE_CHROMIUM_FLAGS": "--disable-gpu --force-renderer-accessibility",
+        "TAVELO_ANSWER_URL": "http://127.0.0.1:%d" % closed_port(),
+    })
+    bus = subprocess.Popen(["/usr/libexec/at-spi-bus-launcher", "--launch-immediately"])
+    copy = os.path.join(work, "tavelo")
+    shutil.copy(program, copy)
+    tavelo = subprocess.Popen([copy], env=env, cwd=work, stdout=subprocess.DEVNULL,
+                              stderr=subprocess.DEVNULL)
+    try:
+        app = wait_for(application)
+        if not check(app is not None, "the program shows on the accessibility bus"):
+            return
+        window = wait_for(lambda: frame(app, pyatspi.ROLE_FRAME, "Tavelo"))
+        if not check(window is not None, "the chat window is a frame named Tavelo"):
+            return
+        wait_for(lambda: find(window, pyatspi.ROLE_SECTION, "聊天记录"))
+        check_main_window(window)
+
+        xid = subprocess.run(["xdotool", "search", "--sync", "--onlyvisible", "--name", "^Tavelo$"],
+                             capture_output=True, text=True, timeout=TIMEOUT).stdout.split()[0]
+        subprocess.run(["xdotool", "windowfocus", "--sync", xid], check=True)
+        check(wait_for(lambda: focused(window) == (role_name(TEXT), "输入框"), 20) is not None,
+              "the input box has the focus at first (focused: %r)" % (focused(window),))
+        check_tab_order(window, ["发送", "固定回复", "设置", "最小化", "关闭"], "chat window")
+        key("Tab")  # on to the chat page, then round to the input box
+        check(wait_for(lambda: focused(window) == (role_name(TEXT), "输入框"), 10) is not None
+              or (key("Tab") or wait_for(lambda: focused(window) == (role_name(TEXT), "输入框"), 10)),
+              "after the close button and the chat page, Tab comes back to the input box")
+
+        # A message typed and sent with Enter, then its answer (the fallback reply, as the
+        # answer service cannot be reached): both show up as named entries of the log.
+        subprocess.run(["xdotool", "type", "--delay", "30", "hello"], check=True)
+        key("Return")
+        mine = wait_for(lambda: [e for e in log_entries(window) if e == "我 hello"])
+        check(mine is not None, "the sent message is an entry of the log named '我 hello': %r"
+              % log_entries(window))
+        answer = wait_for(lambda: [e for e in log_entries(window) if e.endswith("我不知道哦！")])
+        check(answer is not None and answer[0].startswith("柠檬遇到糖"),
+              "the bot's answer is an entry named by the bot and its text: %r" % (answer,))
+        # The browser control passes no live region on, so the window announces the answer
+        # itself: a notification that shows with the bot's name and text.
+        check(wait_for(lambda: notification(window) == "柠檬遇到糖：我不知道哦！") is not None,
+              "the answer shows as the notification '柠檬遇到糖：我不知道哦！': %r"
+              % (notification(window),))
+
+        # Space and Enter press the focused fixed-reply button.
+        check_tab_order(window, ["发送", "固定回复"], "chat window again")
+        key("space")
+        check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == 1) is not None,
+              "Space on the fixed-reply button adds the entry '柠檬遇到糖 233'")
+        check(wait_for(lambda: notification(window) == "柠檬遇到糖：233") is not None,
+              "and announces it: %r" % (notification(window),))
+        key("Return")
+        check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == 2) is not None,
+              "Enter on it adds another")
+
+        # Enter on the menu button opens the settings window, a dialog.
+        check_tab_order(window, ["设置"], "chat window")
+        key("Return")
+        dialog = wait_for(lambda: frame(app, pyatspi.ROLE_DIALOG, "设置"))
+        if check(dialog is not None, "Enter on the menu button opens the dialog named 设置"):
+            shown = named((c.getRole(), c.name) for c in children(dialog))
+            expected = named([(PUSH, "最小化"), (PUSH, "关闭"), (PUSH, "保存")]
+                              + [(TEXT, name) for name in SETTINGS_BOXES]
+                              + [(pyatspi.ROLE_LABEL, name) for name in SETTINGS_BOXES])
+            check(shown == expected, "the settings window holds exactly its named controls: %r"
+                  % shown)
+            for name in SETTINGS_BOXES:
+                box = find(dialog, TEXT, name)
+                check(box is not None and box.description != "", "box %s has a description" % name)
+            check(wait_for(lambda: focused(dialog) == (role_name(TEXT), "对方昵称"), 20) is not None,
+                  "the nickname box has the focus at first (focused: %r)" % (focused(dialog),))
+            check_tab_order(dialog, SETTINGS_BOXES[1:] + ["保存", "关闭", "对方昵称"],
+                            "settings window")
+            key("shift+Tab")
+            check(wait_for(lambda: focused(dialog) == (PUSH_NAME, "关闭"), 10) is not None,
+                  "Shift+Tab goes back round to the close button (focused: %r)"
+                  % (focused(dialog),))
+            key("Escape")
+            check(wait_for(lambda: frame(app, pyatspi.ROLE_DIALOG, "设置") is None) is not None,
+                  "Esc closes the settings window")
+
+        # Enter on the close button ends the program.
+        subprocess.run(["xdotool", "windowfocus", "--sync", xid], check=True)
+        wait_for(lambda: focused(window) is not None, 10)
+        while focused(window) and focused(window)[1] != "关闭":
+            before = focused(window)
+            key("Tab")
+            if not wait_for(lambda: focused(window) != before, 10):
+                break
+        key("Return")
+        try:
+            code = tavelo.wait(TIMEOUT)
+        except subprocess.TimeoutExpired:
+            code = None
+        check(code == 0, "Enter on the close button ends the program with exit code 0 (%r)"
+              % code)
+    finally:
+        if tavelo.poll() is None:
+            tavelo.kill()
+            tavelo.wait()
+        bus.terminate()
+        bus.wait()
+        shutil.rmtree(work, ignore_errors=True)
+
+
+if __name__ == "__main__":
+    main()
+    print("%d failed" % len(failures) if failures else "all held")
+    sys.exit(1 if failures else 0)
