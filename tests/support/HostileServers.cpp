@@ -133,7 +133,7 @@ std::vector<HostileOutcome> HostileServers::Run(const std::vector<std::size_t>& 
                 ended.emplace(place, Clock::now());
             });
             slots.push_back(slot);
-            workers.emplace_back(AnswerWorker, slot, Text(rows_.at(rows[place]).name));
+            workers.emplace_back(AnswerWorker, slot, Text(rows_.at(rows[place]).name), Text());
         }
         WaitFor(
             [&] {
