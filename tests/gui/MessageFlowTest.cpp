@@ -265,18 +265,13 @@ TEST_F(MessageFlowTest, TypingStatusAndAnswerFollowTheirPauses) {
 }
 
 TEST_F(MessageFlowTest, KeyTypedDuringTheFirstPauseIsHandledWithinIt) {
-    // The key arrives once the send sleeps in its first pause. A precise timer armed at the
-    // send for a millisecond less than that pause has not fired yet when the key is handled,
-    // and the title does not show the typing status yet.
+    // The key arrives once the send sleeps in its first pause, and is handled before that
+    // pause ends: the title does not show the typing status yet. A pause that handled events
+    // only after its interval would handle the key under the typing status.
     server_->SetReply(AnswerReply("ok"));
-    QTimer almostDue;
-    almostDue.setSingleShot(true);
-    almostDue.setTimerType(Qt::PreciseTimer);
-    std::optional<bool> handledBeforeTheTimer;
     std::optional<Text> titleWhenHandled;
     QObject::connect(&inputBox(), &KeyEditBox::textChanged, [&] {
-        if (!handledBeforeTheTimer && inputBox().toPlainText() == "x") {
-            handledBeforeTheTimer = almostDue.isActive();
+        if (!titleWhenHandled && inputBox().toPlainText() == "x") {
             titleWhenHandled = title();
         }
     });
@@ -284,13 +279,11 @@ TEST_F(MessageFlowTest, KeyTypedDuringTheFirstPauseIsHandledWithinIt) {
         QCoreApplication::postEvent(
             &inputBox(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
     });
-    almostDue.start(499);
 
     TypeAndEnter("hello");
 
-    ASSERT_TRUE(handledBeforeTheTimer.has_value()) << "the key was never handled";
-    EXPECT_TRUE(*handledBeforeTheTimer);
-    EXPECT_EQ(titleWhenHandled, Text());
+    ASSERT_TRUE(titleWhenHandled.has_value()) << "the key was never handled";
+    EXPECT_EQ(*titleWhenHandled, Text());
     EXPECT_EQ(BubblesWhenThereAre(2), (std::vector<Bubble>{User("hello"), Bot("ok")}));
 }
 

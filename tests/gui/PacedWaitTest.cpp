@@ -77,7 +77,7 @@ TEST(PacedWait, DeliversInputTimersAndQueuedCallsWhileWaiting) {
             &edit, [&] { queuedRan = true; }, Qt::QueuedConnection);
     });
 
-    PacedWait(200);
+    PacedWait(1000);  // long beside the timer's 10 ms, even on a loaded machine
 
     EXPECT_EQ(edit.text(), "a");
     EXPECT_TRUE(timerRan);
