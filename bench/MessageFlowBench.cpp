@@ -2,11 +2,12 @@
 //  - from the moment a worker publishes an answer in its slot to the moment the bot's bubble
 //    is in the page (the page stamps the bubble's arrival on its own clock, which is
 //    matched to ours beforehand);
-//  - how long the window takes to handle a key press that arrives from outside while a send
-//    waits for its answer (posted from another thread, as input from the display is).
+//  - how long the window takes to handle a key press while a send waits for its answer: the
+//    key is pressed on the display itself through the XTest extension, from a connection of
+//    its own, so it goes the whole way a typed key goes (X server, Qt's X connection, the
+//    event loop) to the input box's handler.
 // Run on a display (xvfb-run on a machine without one). The answer service is a local stand-in.
 #include <QApplication>
-#include <QKeyEvent>
 #include <QTemporaryDir>
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
@@ -33,6 +34,10 @@
 #include "toolkit/KeyEditBox.h"
 #include "toolkit/WebEngineSetup.h"
 
+// Xlib last: its macros (None, Bool, KeyPress...) would clash with names in the headers above.
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
 namespace {
 
 using namespace std::chrono_literals;
@@ -77,10 +82,10 @@ double Median(std::vector<double> values) {
 
 void Print(const char* what, const std::vector<double>& ms) {
     if (ms.empty()) {
-        std::printf("%-52s no samples\n", what);
+        std::printf("%-66s no samples\n", what);
         return;
     }
-    std::printf("%-52s median %7.2f ms  min %7.2f  max %7.2f  (%zu samples)\n", what, Median(ms),
+    std::printf("%-66s median %7.2f ms  min %7.2f  max %7.2f  (%zu samples)\n", what, Median(ms),
                 *std::min_element(ms.begin(), ms.end()), *std::max_element(ms.begin(), ms.end()),
                 ms.size());
 }
@@ -123,10 +128,39 @@ std::vector<double> AnswerToBubble(tavelo::MainWindow& window) {
     return ms;
 }
 
-// Key presses posted from another thread while a send waits for an answer that the service
-// holds back until they have all been handled.
+// Presses and lets go of `keycode` on the display, through the XTest extension.
+void PressKey(Display* display, unsigned int keycode) {
+    XTestFakeKeyEvent(display, keycode, True, CurrentTime);
+    XTestFakeKeyEvent(display, keycode, False, CurrentTime);
+    XFlush(display);
+}
+
+// Key presses on the display, made from another thread while a send waits for an answer that
+// the service holds back until they have all been handled. Empty when the display has no
+// XTest extension or the input box cannot get the keyboard focus.
 std::vector<double> InputWhileWaiting(tavelo::MainWindow& window,
                                       tavelo::test::HttpsTestServer& server) {
+    Display* display = XOpenDisplay(nullptr);
+    if (display == nullptr) {
+        std::fprintf(stderr, "cannot open the display for XTest\n");
+        return {};
+    }
+    const std::unique_ptr<Display, decltype(&XCloseDisplay)> closer(display, &XCloseDisplay);
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (!XTestQueryExtension(display, &event, &error, &major, &minor)) {
+        std::fprintf(stderr, "the display has no XTest extension\n");
+        return {};
+    }
+    const unsigned int keycode = XKeysymToKeycode(display, XK_x);
+    tavelo::KeyEditBox* box = window.inputBox();
+    // The key goes where the display's keyboard focus is: on the input box.
+    window.activateWindow();
+    box->setFocus();
+    if (!WaitUntil([&] { return QApplication::focusWidget() == box && window.isActiveWindow(); })) {
+        std::fprintf(stderr, "the input box did not get the keyboard focus\n");
+        return {};
+    }
+
     auto gate = std::make_shared<tavelo::test::Gate>();
     server.SetHandler([gate](const tavelo::test::RecordedRequest&) {
         gate->Wait();
@@ -134,22 +168,22 @@ std::vector<double> InputWhileWaiting(tavelo::MainWindow& window,
     });
 
     std::mutex mutex;
-    std::vector<SteadyClock::time_point> posted(kSamples);
+    std::vector<SteadyClock::time_point> pressed(kSamples);
     std::vector<double> ms;
     std::atomic<int> handled = 0;
-    tavelo::KeyEditBox* box = window.inputBox();
-    QObject::connect(box, &tavelo::KeyEditBox::keyPressed, box, [&](int keyCode, int) {
-        if (keyCode != Qt::Key_X && keyCode != 'X') {
-            return;
-        }
-        const auto now = SteadyClock::now();
-        std::lock_guard lock(mutex);
-        const int i = handled;
-        if (i < kSamples) {
-            ms.push_back(std::chrono::duration<double, std::milli>(now - posted[i]).count());
-        }
-        ++handled;
-    });
+    const QMetaObject::Connection timing =
+        QObject::connect(box, &tavelo::KeyEditBox::keyPressed, box, [&](int keyCode, int) {
+            if (keyCode != Qt::Key_X && keyCode != 'X') {
+                return;
+            }
+            const auto now = SteadyClock::now();
+            std::lock_guard lock(mutex);
+            const int i = handled;
+            if (i < kSamples) {
+                ms.push_back(std::chrono::duration<double, std::milli>(now - pressed[i]).count());
+            }
+            ++handled;
+        });
 
     std::thread typist([&] {
         server.WaitForRequests(1, 2min);
@@ -159,11 +193,10 @@ std::vector<double> InputWhileWaiting(tavelo::MainWindow& window,
             std::this_thread::sleep_for(std::chrono::milliseconds(pause(random)));
             {
                 std::lock_guard lock(mutex);
-                posted[i] = SteadyClock::now();
+                pressed[i] = SteadyClock::now();
             }
-            QCoreApplication::postEvent(
-                box, new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
-            // One key at a time, so each is timed from its own post.
+            PressKey(display, keycode);
+            // One key at a time, so each is timed from its own press.
             while (handled <= i) {
                 std::this_thread::sleep_for(1ms);
             }
@@ -174,6 +207,7 @@ std::vector<double> InputWhileWaiting(tavelo::MainWindow& window,
     tavelo::Text message = "hello";
     tavelo::SendChatMessage(message);  // returns once the held answer has been shown
     typist.join();
+    QObject::disconnect(timing);
     return ms;
 }
 
@@ -203,7 +237,8 @@ int main(int argc, char** argv) {
 
     std::printf("Message flow in the real chat window (target: both medians under 20 ms)\n");
     Print("answer published -> bot's bubble in the page", AnswerToBubble(*window));
-    Print("key press -> handled, while a send waits", InputWhileWaiting(*window, server));
+    Print("key pressed on the display (XTest) -> handled, while a send waits",
+          InputWhileWaiting(*window, server));
     window.reset();
     tavelo::OverrideRunDirectory("");
     return 0;

@@ -6,7 +6,9 @@
 //
 // Each round starts one process of each kind, in turns, and each process measures its own
 // tree and ends. Medians are printed, and the chat window's figures as multiples of the bare
-// window's.
+// window's. Both windows refuse every outside request of the page (its remote style sheet and
+// script library, the avatars) at once: fetches and name look-ups, which take the same time in
+// both, would otherwise fill both figures and pull their ratio toward 1.
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,6 +26,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWebEngineProfile>
 #include <QWebEngineView>
 
 #include "app/AppState.h"
@@ -31,6 +34,7 @@
 #include "app/MainWindow.h"
 #include "page/ChatPage.h"
 #include "platform/FileSystem.h"
+#include "support/WebRequestBlocker.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/WebEngineSetup.h"
 
@@ -101,6 +105,8 @@ void ReportLoadedThenMemory() {
 int RunChatWindow(int argc, char** argv, const char* directory) {
     tavelo::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    tavelo::test::WebRequestBlocker blocker;
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&blocker);
     tavelo::OverrideRunDirectory(directory);
     tavelo::CreateAppState();
     tavelo::RegisterExitRoutine();
@@ -114,6 +120,8 @@ int RunChatWindow(int argc, char** argv, const char* directory) {
 int RunBareWindow(int argc, char** argv, const char* directory) {
     tavelo::PrepareWebEngineEnvironment();
     QApplication app(argc, argv);
+    tavelo::test::WebRequestBlocker blocker;
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&blocker);
     QWebEngineView view;
     view.resize(567, 430);
     QObject::connect(&view, &QWebEngineView::loadFinished, [](bool) { ReportLoadedThenMemory(); });

@@ -38,16 +38,31 @@ tavelo_install_packages() {
     DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends $missing
 }
 
-# tavelo_build DIR [cmake options...]: configures once, then builds what changed.
+# tavelo_build DIR [cmake options...] [-- targets...]: configures, then builds what changed
+# (only the given targets, when some follow "--").
+# It configures on every call, which takes a few seconds when nothing changed: a directory made
+# earlier with other options (sanitizers, warnings as errors) then gets the ones asked for now
+# instead of keeping its old ones. Options left out get their defaults, not the cached values.
 tavelo_build() {
     local dir=$1
     shift
     local werror=OFF
     [[ "${CI:-}" == true ]] && werror=ON
-    if [[ ! -f "$TAVELO_ROOT/$dir/build.ninja" ]]; then
-        cmake -S "$TAVELO_ROOT" -B "$TAVELO_ROOT/$dir" -G Ninja -DTAVELO_WERROR=$werror "$@" >/dev/null
+    local options=() targets=()
+    while [[ $# -gt 0 && "$1" != -- ]]; do
+        options+=("$1")
+        shift
+    done
+    [[ $# -gt 0 ]] && shift
+    targets=("$@")
+    # Later -D options win, so the caller's come last.
+    cmake -S "$TAVELO_ROOT" -B "$TAVELO_ROOT/$dir" -G Ninja -DTAVELO_WERROR=$werror \
+        -DTAVELO_GUI=ON -DTAVELO_BENCH=ON -DTAVELO_SANITIZE= "${options[@]}" >/dev/null
+    if [[ ${#targets[@]} -gt 0 ]]; then
+        cmake --build "$TAVELO_ROOT/$dir" --target "${targets[@]}"
+    else
+        cmake --build "$TAVELO_ROOT/$dir"
     fi
-    cmake --build "$TAVELO_ROOT/$dir"
 }
 
 tavelo_install_packages

@@ -4,15 +4,12 @@
 
 #include "answer/CurlEasy.h"
 #include "answer/HttpHeaderRules.h"
+#include "answer/HttpTimeouts.h"
 #include "answer/TextCodecs.h"
 
 namespace tavelo {
 namespace {
 
-constexpr std::int32_t kDefaultTimeoutMs = 5000;
-// The whole exchange may take this many time-outs: one per phase (resolving, connecting,
-// sending, receiving), so that a server trickling bytes cannot hold a call for longer.
-constexpr long kPhases = 4;
 constexpr std::size_t kMaxBodyBytes = 8 * 1024 * 1024;
 constexpr long kMaxRedirects = 10;
 
@@ -117,13 +114,12 @@ void SetProxy(CurlEasy& curl, const Text& proxy, bool direct) {
 }
 
 void SetTimeouts(CurlEasy& curl, std::int32_t timeoutMs) {
-    const long phaseMs = timeoutMs > 0 ? timeoutMs : kDefaultTimeoutMs;
-    curl.Set(CURLOPT_CONNECTTIMEOUT_MS, phaseMs);
-    // Sending and receiving: fail when no byte moves for that long (libcurl counts this in
-    // whole seconds).
+    const HttpTimeouts limits = HttpTimeoutsFor(timeoutMs);
+    curl.Set(CURLOPT_CONNECTTIMEOUT_MS, limits.phaseMs);
+    // Sending and receiving: fail when no byte moves for that long.
     curl.Set(CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl.Set(CURLOPT_LOW_SPEED_TIME, (phaseMs + 999) / 1000);
-    curl.Set(CURLOPT_TIMEOUT_MS, phaseMs * kPhases);
+    curl.Set(CURLOPT_LOW_SPEED_TIME, limits.stallSeconds);
+    curl.Set(CURLOPT_TIMEOUT_MS, limits.wholeMs);
 }
 
 }  // namespace

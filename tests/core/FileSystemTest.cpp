@@ -1,11 +1,16 @@
+#include <grp.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
+#include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -192,14 +197,60 @@ TEST_F(FileAttributesTest, WriteThatFailsHalfwayLeavesTheOldFile) {
     EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"page.html"});
 }
 
-TEST_F(FileAttributesTest, WriteIntoADirectoryWithoutWritePermission) {
-    if (geteuid() == 0) {
-        GTEST_SKIP() << "root may write into any directory";
+// Runs `body` in a child process as an ordinary user, who owns `owned` (so root, whose rights
+// pass every permission check, does not decide the outcome): the child gives up root first
+// when this process has it. Returns what `body` returned, or nothing when the child could not
+// become that user or did not end normally. The child only makes system calls and leaves
+// with _exit, so a process with threads (sanitizers start some) may fork it.
+std::optional<bool> AsOrdinaryUser(const std::vector<fs::path>& owned,
+                                   const std::function<bool()>& body) {
+    constexpr uid_t kNobody = 65534;
+    const bool root = geteuid() == 0;
+    if (root) {
+        for (const fs::path& path : owned) {
+            if (chown(path.c_str(), kNobody, kNobody) != 0) {
+                return std::nullopt;
+            }
+        }
     }
+    const pid_t child = fork();
+    if (child < 0) {
+        return std::nullopt;
+    }
+    if (child == 0) {
+        if (root && (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
+                     setresuid(kNobody, kNobody, kNobody) != 0 || geteuid() == 0)) {
+            _exit(2);
+        }
+        _exit(body() ? 1 : 0);
+    }
+    int status = 0;
+    while (waitpid(child, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return std::nullopt;
+        }
+    }
+    if (!WIFEXITED(status) || WEXITSTATUS(status) > 1) {
+        return std::nullopt;
+    }
+    return WEXITSTATUS(status) == 1;
+}
+
+TEST_F(FileAttributesTest, WriteIntoADirectoryWithoutWritePermission) {
+    // The user's own directory, made read-only: the new file cannot be made beside the old.
     fs::permissions(dir_.path(), fs::perms(0555));
-    EXPECT_FALSE(WriteFileRefusingReadOnly(path_, "other"));
+    // The file itself stays the user's to read and write, so only the directory refuses.
+    const std::optional<bool> reachable = AsOrdinaryUser(
+        {dir_.path(), file_}, [this] { return access(path_.c_str(), R_OK | W_OK) == 0; });
+    const std::optional<bool> written = AsOrdinaryUser(
+        {dir_.path(), file_}, [this] { return WriteFileRefusingReadOnly(path_, "other"); });
     fs::permissions(dir_.path(), fs::perms(0755));
+
+    ASSERT_EQ(reachable, true) << "the file is out of an ordinary user's reach";
+    ASSERT_TRUE(written.has_value()) << "the write could not be tried as an ordinary user";
+    EXPECT_FALSE(*written);
     EXPECT_EQ(ReadFileBytes(file_), "content");
+    EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"page.html"});
 }
 
 }  // namespace

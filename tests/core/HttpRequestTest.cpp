@@ -5,11 +5,13 @@
 
 #include <chrono>
 #include <future>
+#include <limits>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "answer/HttpHeaderRules.h"
+#include "answer/HttpTimeouts.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpsTestServer.h"
 #include "support/ProxyEnvironment.h"
@@ -41,21 +43,17 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 }
 
 // The outcome of a call run on a thread of its own.
-struct TimedCall {
+struct BackgroundCall {
     bool ended = false;
     ByteArray body;
-    std::chrono::milliseconds elapsed{0};
 };
 
-TimedCall CallInBackground(std::string url, HttpRequestArgs args) {
-    const auto start = std::chrono::steady_clock::now();
+BackgroundCall CallInBackground(std::string url, HttpRequestArgs args) {
     auto call =
         std::async(std::launch::async, [url, args]() mutable { return HttpRequest(url, args); });
-    TimedCall result;
+    BackgroundCall result;
     result.ended = call.wait_for(kGenerousWait) == std::future_status::ready;
     result.body = call.get();
-    result.elapsed = std::chrono::duration_cast<std::chrono::milliseconds>(
-        std::chrono::steady_clock::now() - start);
     return result;
 }
 
@@ -387,35 +385,65 @@ TEST(HttpRequestRedirects, HttpsOnlyRedirectsRefuseALeadToPlainHttp) {
 TEST_F(HttpRequestTest, ServerThatNeverAnswersEndsTheCallEmpty) {
     server_.SetReply({.neverAnswer = true});
 
-    const TimedCall call = CallInBackground(server_.Url("/"), {.timeoutMs = 300});
+    const BackgroundCall call = CallInBackground(server_.Url("/"), {.timeoutMs = 300});
 
     EXPECT_TRUE(call.ended);
     EXPECT_EQ(call.body, "");
-    EXPECT_GE(call.elapsed, 300ms);
 }
 
 TEST_F(HttpRequestTest, TricklingServerIsCutOffByTheLimitOnTheWholeExchange) {
     // A byte every 100 ms keeps every single phase alive: 10000 of them would take 1000 s.
     server_.SetReply({.body = std::string(10000, 'x'), .trickleDelay = 100ms});
 
-    const TimedCall call = CallInBackground(server_.Url("/"), {.timeoutMs = 200});
+    const BackgroundCall call = CallInBackground(server_.Url("/"), {.timeoutMs = 200});
 
     EXPECT_TRUE(call.ended);
     EXPECT_EQ(call.body, "");
 }
+
+struct TimeoutCase {
+    const char* name;
+    std::int32_t timeoutMs;
+    HttpTimeouts expected;
+};
+
+void PrintTo(const TimeoutCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class TimeoutLimits : public ::testing::TestWithParam<TimeoutCase> {};
+
+TEST_P(TimeoutLimits, FollowFromTheTimeout) {
+    const auto& c = GetParam();
+    EXPECT_EQ(HttpTimeoutsFor(c.timeoutMs), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeoutLimits,
+    ::testing::Values(
+        TimeoutCase{"zero_means_the_default", 0, {5000, 5, 20000}},
+        TimeoutCase{"negative_means_the_default", -7, {5000, 5, 20000}},
+        TimeoutCase{"lowest_negative", std::numeric_limits<std::int32_t>::min(), {5000, 5, 20000}},
+        TimeoutCase{"one_ms_stalls_for_a_whole_second", 1, {1, 1, 4}},
+        TimeoutCase{"part_of_a_second_rounds_up", 1500, {1500, 2, 6000}},
+        TimeoutCase{"whole_seconds", 3000, {3000, 3, 12000}},
+        TimeoutCase{"largest",
+                    std::numeric_limits<std::int32_t>::max(),
+                    {2147483647L, 2147484L, 4L * 2147483647L}}),
+    RowName<TimeoutCase>);
 
 TEST_F(HttpRequestTest, ZeroOrNegativeTimeoutWaitsTheDefaultFiveSeconds) {
     server_.SetReply({.neverAnswer = true});
 
     auto zero = std::async(std::launch::async,
                            [&] { return CallInBackground(server_.Url("/"), {.timeoutMs = 0}); });
-    const TimedCall negative = CallInBackground(server_.Url("/"), {.timeoutMs = -7});
-    const TimedCall zeroCall = zero.get();
+    const BackgroundCall negative = CallInBackground(server_.Url("/"), {.timeoutMs = -7});
+    const BackgroundCall zeroCall = zero.get();
 
-    for (const TimedCall& call : {zeroCall, negative}) {
+    // How long they wait is HttpTimeoutsFor's (see TimeoutLimits); here, that they end.
+    for (const BackgroundCall& call : {zeroCall, negative}) {
         EXPECT_TRUE(call.ended);
         EXPECT_EQ(call.body, "");
-        EXPECT_GE(call.elapsed, 4500ms);
     }
 }
 

@@ -5,9 +5,11 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,6 +22,7 @@
 #include "support/AnswerQuestion.h"
 #include "support/Gate.h"
 #include "support/HttpsTestServer.h"
+#include "support/OnFirstSleep.h"
 #include "support/PageProbe.h"
 #include "support/TempDir.h"
 #include "toolkit/ChatView.h"
@@ -32,7 +35,6 @@ namespace tavelo {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
 
 const Text kNickname = Utf8ToGbk("柠檬遇到糖");
 const Text kTyping = Utf8ToGbk("(正在输入中…)");
@@ -204,30 +206,66 @@ TEST_F(MessageFlowTest, AvatarsAreTheDefaultsWhenTheSettingsGiveNone) {
 
 TEST_F(MessageFlowTest, TypingStatusAndAnswerFollowTheirPauses) {
     server_->SetReply(AnswerReply("ok"));
-    // Title changes as seen by a sampler running inside the send's pauses and wait; a change
-    // is seen no sooner than it happens.
-    std::optional<Clock::time_point> typingSeen, onlineSeen;
+    // What happens, in order: the title changes, as seen by a sampler running inside the
+    // send's pauses and wait (a change is seen no sooner than it happens), and the timeouts
+    // of precise timers armed at the send for a millisecond less than each pause's end. The
+    // first pause lasts 500 ms, and both pauses together at least 1000 ms.
+    std::vector<std::string> events;
     QTimer sampler;
     sampler.setTimerType(Qt::PreciseTimer);
     QObject::connect(&sampler, &QTimer::timeout, [&] {
         const Text now = title();
-        if (!typingSeen && now == kNickname + kTyping) {
-            typingSeen = Clock::now();
-        }
-        if (!onlineSeen && now == kNickname + kOnline) {
-            onlineSeen = Clock::now();
+        const std::string seen = now == kNickname + kTyping   ? "typing"
+                                 : now == kNickname + kOnline ? "online"
+                                                              : "";
+        if (!seen.empty() && std::find(events.begin(), events.end(), seen) == events.end()) {
+            events.push_back(seen);
         }
     });
     sampler.start(1);
+    auto mark = [&](int ms, const char* name) {
+        auto* timer = new QTimer(&sampler);
+        timer->setSingleShot(true);
+        timer->setTimerType(Qt::PreciseTimer);
+        QObject::connect(timer, &QTimer::timeout, [&events, name] { events.push_back(name); });
+        timer->start(ms);
+    };
+    mark(499, "499 ms");
+    mark(999, "999 ms");
 
-    const auto sent = Clock::now();
     TypeAndEnter("hello");
-    test::WaitUntil([&] { return onlineSeen.has_value(); });
+    test::WaitUntil([&] { return std::count(events.begin(), events.end(), "online") > 0; });
 
-    ASSERT_TRUE(typingSeen && onlineSeen);
-    EXPECT_GE(*typingSeen - sent, 500ms);
-    EXPECT_GE(*onlineSeen - sent, 1000ms);
-    EXPECT_LT(*typingSeen, *onlineSeen);
+    auto at = [&](const std::string& name) {
+        return std::find(events.begin(), events.end(), name) - events.begin();
+    };
+    ASSERT_EQ(events.size(), 4u) << ::testing::PrintToString(events);
+    EXPECT_LT(at("499 ms"), at("typing")) << ::testing::PrintToString(events);
+    EXPECT_LT(at("999 ms"), at("online")) << ::testing::PrintToString(events);
+    EXPECT_LT(at("typing"), at("online")) << ::testing::PrintToString(events);
+    EXPECT_EQ(BubblesWhenThereAre(2), (std::vector<Bubble>{User("hello"), Bot("ok")}));
+}
+
+TEST_F(MessageFlowTest, KeyTypedDuringTheFirstPauseIsHandledWithinIt) {
+    // The key arrives once the send sleeps in its first pause, and is handled before that
+    // pause ends: the title does not show the typing status yet. A pause that handled events
+    // only after its interval would handle the key under the typing status.
+    server_->SetReply(AnswerReply("ok"));
+    std::optional<Text> titleWhenHandled;
+    QObject::connect(&inputBox(), &KeyEditBox::textChanged, [&] {
+        if (!titleWhenHandled && inputBox().toPlainText() == "x") {
+            titleWhenHandled = title();
+        }
+    });
+    const test::OnFirstSleep type([&] {
+        QCoreApplication::postEvent(
+            &inputBox(), new QKeyEvent(QEvent::KeyPress, Qt::Key_X, Qt::NoModifier, "x"));
+    });
+
+    TypeAndEnter("hello");
+
+    ASSERT_TRUE(titleWhenHandled.has_value()) << "the key was never handled";
+    EXPECT_EQ(*titleWhenHandled, Text());
     EXPECT_EQ(BubblesWhenThereAre(2), (std::vector<Bubble>{User("hello"), Bot("ok")}));
 }
 

@@ -260,7 +260,9 @@ INSTANTIATE_TEST_SUITE_P(
                   [](SettingsWindow* window) {
                       QTest::mouseClick(window->findChild<PictureButton*>("SettingsMinimizeButton"),
                                         Qt::LeftButton);
+                      // Qt keeps a minimised window visible: ask both.
                       EXPECT_TRUE(window->isVisible());
+                      EXPECT_FALSE(window->isMinimized());
                       window->findChild<PictureButton*>("SettingsCloseButton")->click();
                   }}),
     [](const auto& row) { return std::string(row.param.name); });

@@ -19,6 +19,7 @@
 #include "decor/CompositingManager.h"
 #include "decor/WindowShadow.h"
 #include "support/CompositorProcess.h"
+#include "support/CompositorSelection.h"
 
 namespace tavelo {
 namespace {
@@ -85,9 +86,18 @@ bool ShownAt(const ShadowWindow* shadow, const QRect& place) {
     return shadow->isVisible() && shadow->geometry() == place && ServerGeometry(shadow) == place;
 }
 
+// Whether the program's watcher comes to the same answer as the X server, asked directly.
+bool ProgramSeesCompositor(bool running) {
+    return QTest::qWaitFor([&] { return CompositingManager::Instance().IsRunning() == running; },
+                           kTimeoutMs);
+}
+
 class WindowShadowTest : public ::testing::Test {
 protected:
-    void SetUp() override { ASSERT_TRUE(compositor_.Running()) << "picom did not start"; }
+    void SetUp() override {
+        ASSERT_TRUE(compositor_.Running()) << "picom did not start";
+        ASSERT_TRUE(ProgramSeesCompositor(true)) << "the program does not see the compositor";
+    }
 
     test::CompositorProcess compositor_;
 };
@@ -243,9 +253,12 @@ TEST_F(WindowShadowTest, WidthZeroRemovesEverything) {
 // Without a compositing manager a translucent window shows black where it should be clear,
 // so the shadow waits for one, and goes when it goes.
 TEST(WindowShadowCompositor, ShownOnlyWhileACompositingManagerRuns) {
-    if (CompositingManager::Instance().IsRunning()) {
+    // The X server, not the program under test, says whether one runs already.
+    if (test::CompositorSelectionOwned()) {
+        EXPECT_TRUE(ProgramSeesCompositor(true));
         GTEST_SKIP() << "a compositing manager runs on this display already";
     }
+    ASSERT_TRUE(ProgramSeesCompositor(false)) << "the program sees a compositor where none runs";
     auto owner = Owner({50, 50, 300, 200});
     owner->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(owner.get(), kTimeoutMs));
@@ -256,9 +269,11 @@ TEST(WindowShadowCompositor, ShownOnlyWhileACompositingManagerRuns) {
 
     test::CompositorProcess compositor;
     ASSERT_TRUE(compositor.Running());
+    EXPECT_TRUE(ProgramSeesCompositor(true));
     EXPECT_TRUE(QTest::qWaitFor([&] { return ShownAt(shadow, {45, 45, 310, 210}); }, kTimeoutMs));
 
     ASSERT_TRUE(compositor.Stop());
+    EXPECT_TRUE(ProgramSeesCompositor(false));
     EXPECT_TRUE(QTest::qWaitFor([&] { return !shadow->isVisible(); }, kTimeoutMs));
 }
 

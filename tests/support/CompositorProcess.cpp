@@ -2,7 +2,7 @@
 
 #include <QTest>
 
-#include "decor/CompositingManager.h"
+#include "CompositorSelection.h"
 
 namespace tavelo::test {
 
@@ -10,8 +10,9 @@ namespace {
 
 constexpr int kTimeoutMs = 30000;
 
+// Asked of the X server directly, not of the program under test.
 bool SeenRunning() {
-    return CompositingManager::Instance().IsRunning();
+    return CompositorSelectionOwned();
 }
 
 }  // namespace

@@ -9,16 +9,17 @@ namespace tavelo::test {
 
 class CompositorProcess {
 public:
-    // Starts picom unless a compositing manager already runs, and waits until the program
-    // sees one. Running() says whether that worked.
+    // Starts picom unless a compositing manager already runs, and waits until the X server
+    // has one (its selection owned). Running() says whether that worked.
     CompositorProcess();
     ~CompositorProcess();
     CompositorProcess(const CompositorProcess&) = delete;
     CompositorProcess& operator=(const CompositorProcess&) = delete;
 
+    // Whether a compositing manager runs, as the X server says: see CompositorSelection.h.
     bool Running() const;
 
-    // Stops the picom started here and waits until the program sees no compositing manager;
+    // Stops the picom started here and waits until the X server has no compositing manager;
     // false when the compositing manager was not started here or does not go away.
     bool Stop();
 
