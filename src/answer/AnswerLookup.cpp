@@ -40,10 +40,10 @@ Text QueryUrl(std::string_view question) {
 
 }  // namespace
 
-Text LookupAnswer(std::string_view question) {
+Text ReplyFromServiceText(std::string_view serviceText) {
     JsonDocument document;
     // A reply that is not JSON leaves the document empty: every path then reads as empty.
-    document.Parse(HttpRequestText(QueryUrl(CutAtZero(question))));
+    document.Parse(serviceText);
     Text answer;
     for (std::string_view path : kAnswerPaths) {
         answer = document.GetText(path);
@@ -52,6 +52,10 @@ Text LookupAnswer(std::string_view question) {
         }
     }
     return BotReply(answer);
+}
+
+Text LookupAnswer(std::string_view question) {
+    return ReplyFromServiceText(HttpRequestText(QueryUrl(CutAtZero(question))));
 }
 
 void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question) {
