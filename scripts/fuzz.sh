@@ -17,14 +17,14 @@ build=$root/build-fuzz
 targets=(reply settings_file multi_replace code_page script_line)
 jobs=${TAVELO_FUZZ_JOBS:-$(nproc)}
 
-if ! command -v clang++ >/dev/null; then
+if ! command -v clang++-14 >/dev/null; then
     echo "fuzz.sh needs clang (Debian packages clang-14 and libclang-rt-14-dev)" >&2
     exit 1
 fi
 if [[ ! -f "$build/build.ninja" ]]; then
     werror=OFF
     [[ "${CI:-}" == true ]] && werror=ON
-    CC=clang CXX=clang++ cmake -S "$root" -B "$build" -G Ninja -DTAVELO_WERROR=$werror \
+    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DTAVELO_WERROR=$werror \
         -DTAVELO_GUI=OFF -DTAVELO_BENCH=OFF -DTAVELO_SANITIZE=address,undefined \
         -DTAVELO_FUZZ=ON >/dev/null
 fi

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "answer/TextCodecs.h"
 #include "text/Unicode.h"
 
@@ -142,7 +144,8 @@ TEST(CodePage936, EveryUnicodeCharacterBecomesOneCharacter) {
     ASSERT_EQ(back.size(), all.size());
     int kept = 0;
     for (std::size_t i = 0; i < all.size(); ++i) {
-        ASSERT_TRUE(back[i] == all[i] || back[i] == U'?') << std::hex << all[i];
+        ASSERT_TRUE(back[i] == all[i] || back[i] == U'?')
+            << std::hex << static_cast<std::uint32_t>(all[i]);
         kept += back[i] == all[i] ? 1 : 0;
     }
     EXPECT_GE(kept, 21000);
