@@ -131,14 +131,22 @@ TEST(CodePage936, EveryTwoByteCharacterRoundTrips) {
     EXPECT_GE(defined, 21000);
 }
 
-// Every Unicode scalar value comes out of code page 936 as one character, itself or "?":
-// none is dropped, none is doubled.
+// Every character of the basic plane, the tag characters and variation selectors of plane
+// 14, and characters at the edges of the other planes come out of code page 936 as one
+// character, itself or "?": none is dropped, none is doubled. (All of Unicode would take a
+// minute under the sanitizers.)
 TEST(CodePage936, EveryUnicodeCharacterBecomesOneCharacter) {
     std::u32string all;
-    for (char32_t c = 1; c <= 0x10FFFF; ++c) {
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
         if (c < 0xD800 || c > 0xDFFF) {
             all.push_back(c);
         }
+    }
+    for (char32_t c = 0xE0000; c <= 0xE01EF; ++c) {
+        all.push_back(c);
+    }
+    for (char32_t plane = 0x10000; plane <= 0x100000; plane += 0x10000) {
+        all += {plane, plane + 1, plane + 0xFFFE, plane + 0xFFFF};
     }
     const std::u32string back = DecodeUtf8(GbkToUtf8(Utf8ToGbk(EncodeUtf8(all))));
     ASSERT_EQ(back.size(), all.size());
