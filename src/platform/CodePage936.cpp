@@ -100,8 +100,8 @@ std::string EncodeCodePage936(std::u32string_view codePoints) {
     const auto isTag = [](char32_t c) { return c >= 0xE0000 && c <= 0xE007F; };
     std::u32string tagsReplaced;
     if (std::ranges::any_of(codePoints, isTag)) {
-        tagsReplaced.assign(codePoints);
-        std::ranges::replace_if(tagsReplaced, isTag, U'?');
+        tagsReplaced.resize(codePoints.size());
+        std::ranges::replace_copy_if(codePoints, tagsReplaced.begin(), isTag, U'?');
         codePoints = tagsReplaced;
     }
     const std::string_view in(reinterpret_cast<const char*>(codePoints.data()),
