@@ -50,7 +50,7 @@ fuzz_one() {
         "$binary" "${kept[@]}" >>"$log" 2>&1 || status=$?
     fi
     if [[ $status -eq 0 ]]; then
-        "$binary" -max_total_time="$seconds" -timeout=30 -rss_limit_mb=2560 \
+        "$binary" -max_total_time="$seconds" -timeout=60 -rss_limit_mb=2560 \
             -print_final_stats=1 -artifact_prefix="$crashes/$name-" \
             "$work" "$root/tests/fuzz/corpus/$name" >>"$log" 2>&1 || status=$?
     fi
