@@ -25,13 +25,8 @@ constexpr std::string_view kPageStandIn =
     "function AddMsg() { calls.push(Array.prototype.slice.call(arguments)); }"
     "function goBottom() { calls.push('goBottom:' + arguments.length); }";
 
-ScriptEngine& Engine() {
-    static ScriptEngine engine;
-    return engine;
-}
-
-std::string Evaluate(std::string_view line) {
-    const tavelo::ScriptOutcome outcome = Engine().Evaluate(line, ScriptResult::AsText);
+std::string Evaluate(ScriptEngine& engine, std::string_view line) {
+    const tavelo::ScriptOutcome outcome = engine.Evaluate(line, ScriptResult::AsText);
     FUZZ_CHECK(outcome.ok);
     return outcome.text;
 }
@@ -48,17 +43,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The line is safe inside HTML and in an address too: no mark-up, no line break.
     FUZZ_CHECK(line.find_first_of("<>&\r\n") == Text::npos);
 
-    FUZZ_CHECK(Engine().IsUsable());
-    FUZZ_CHECK(Engine().Evaluate(kPageStandIn, ScriptResult::Ignored).ok);
-    FUZZ_CHECK(
-        Engine().Evaluate(tavelo::GbkToUtf8(line) + ";goBottom();", ScriptResult::Ignored).ok);
+    // A heap for each input: nothing carries over, and every run frees what it took, so the
+    // fuzzer's leak check stays quiet between runs.
+    ScriptEngine engine;
+    FUZZ_CHECK(engine.IsUsable());
+    FUZZ_CHECK(engine.Evaluate(kPageStandIn, ScriptResult::Ignored).ok);
+    FUZZ_CHECK(engine.Evaluate(tavelo::GbkToUtf8(line) + ";goBottom();", ScriptResult::Ignored).ok);
 
-    FUZZ_CHECK(Evaluate("calls.length + ':' + calls[0].length + ':' + calls[1]") ==
+    FUZZ_CHECK(Evaluate(engine, "calls.length + ':' + calls[0].length + ':' + calls[1]") ==
                "2:3:goBottom:0");
-    FUZZ_CHECK(Evaluate("typeof calls[0][0] + typeof calls[0][1] + typeof calls[0][2]") ==
+    FUZZ_CHECK(Evaluate(engine, "typeof calls[0][0] + typeof calls[0][1] + typeof calls[0][2]") ==
                "stringstringstring");
-    FUZZ_CHECK(Evaluate("calls[0][0]") == tavelo::GbkToUtf8(name));
-    FUZZ_CHECK(Evaluate("calls[0][1]") == tavelo::GbkToUtf8(message));
-    FUZZ_CHECK(Evaluate("calls[0][2]") == tavelo::GbkToUtf8(avatarUrl));
+    FUZZ_CHECK(Evaluate(engine, "calls[0][0]") == tavelo::GbkToUtf8(name));
+    FUZZ_CHECK(Evaluate(engine, "calls[0][1]") == tavelo::GbkToUtf8(message));
+    FUZZ_CHECK(Evaluate(engine, "calls[0][2]") == tavelo::GbkToUtf8(avatarUrl));
     return 0;
 }
