@@ -417,7 +417,7 @@ bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes) {
 
     // The new content goes first into a file without a name, where the file system offers
     // one: a process killed while writing then leaves nothing behind. It gets its temporary
-    // name only for the moment between the link and the rename.
+    // name only for the moment between the link and the rename, two system calls.
     Text temporary;
     FileDescriptor unnamed(::open(OpenableDirectory(target).c_str(),
                                   O_TMPFILE | O_WRONLY | O_CLOEXEC, replacement.CreationMode()));
@@ -426,10 +426,6 @@ bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes) {
             return false;
         }
         temporary = GiveTemporaryName(unnamed.get(), target);
-        if (!unnamed.Close() && !temporary.empty()) {
-            ::unlink(temporary.c_str());
-            return false;
-        }
     }
     if (temporary.empty()) {
         FileDescriptor named = CreateNamedTemporary(target, replacement.CreationMode(), temporary);
