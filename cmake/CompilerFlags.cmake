@@ -14,3 +14,8 @@ if(TAVELO_SANITIZE)
                         -fno-sanitize-recover=all)
     add_link_options(-fsanitize=${TAVELO_SANITIZE})
 endif()
+
+if(TAVELO_FUZZ)
+    # Coverage feedback for libFuzzer in every library; the fuzz targets link its main.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+endif()

@@ -40,3 +40,8 @@ echo "== everything"
 # just then is refused.
 xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     ctest --test-dir "$TAVELO_ROOT/build" -j "$jobs" --output-on-failure --no-tests=error
+
+echo "== fuzzing"
+# Every fuzz target for a minute from its seed corpus, after the inputs that once broke one;
+# a crash fails the run and its input is kept (see scripts/fuzz.sh).
+"$TAVELO_ROOT/scripts/fuzz.sh" 60

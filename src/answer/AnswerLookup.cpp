@@ -43,14 +43,10 @@ Text QueryUrl(std::string_view question) {
 
 }  // namespace
 
-Text LookupAnswer(std::string_view question, std::string_view botNickname) {
-    const AnswerServiceSettings settings = ReadAnswerServiceSettings();
-    if (!settings.url.empty()) {
-        return LookupChatCompletion(question, botNickname, settings, RunHistory());
-    }
+Text ReplyFromServiceText(std::string_view serviceText) {
     JsonDocument document;
     // A reply that is not JSON leaves the document empty: every path then reads as empty.
-    document.Parse(HttpRequestText(QueryUrl(CutAtZero(question))));
+    document.Parse(serviceText);
     Text answer;
     for (std::string_view path : kAnswerPaths) {
         answer = document.GetText(path);
@@ -59,6 +55,14 @@ Text LookupAnswer(std::string_view question, std::string_view botNickname) {
         }
     }
     return BotReply(answer);
+}
+
+Text LookupAnswer(std::string_view question, std::string_view botNickname) {
+    const AnswerServiceSettings settings = ReadAnswerServiceSettings();
+    if (!settings.url.empty()) {
+        return LookupChatCompletion(question, botNickname, settings, RunHistory());
+    }
+    return ReplyFromServiceText(HttpRequestText(QueryUrl(CutAtZero(question))));
 }
 
 void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question, Text botNickname) {

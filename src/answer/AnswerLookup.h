@@ -13,6 +13,10 @@
 
 namespace tavelo {
 
+// The bot's reply made of the service's reply, already in code page 936: the first of the
+// answer's four places in the JSON that holds a text, made the bot's own by BotReply.
+Text ReplyFromServiceText(std::string_view serviceText);
+
 // Asks the service (one request, blocking until it has answered or timed out) and makes the
 // bot's reply of its JSON answer. Never empty: without a usable answer, "我不知道哦！".
 // `botNickname` names the bot for a language model (empty: the default nickname).

@@ -2,6 +2,7 @@
 
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 
 namespace tavelo {
@@ -94,6 +95,15 @@ std::u32string DecodeCodePage936(std::string_view bytes) {
 }
 
 std::string EncodeCodePage936(std::u32string_view codePoints) {
+    // The C library's iconv skips the Unicode tag characters silently instead of refusing
+    // them; they become "?" like every other character that code page 936 lacks.
+    const auto isTag = [](char32_t c) { return c >= 0xE0000 && c <= 0xE007F; };
+    std::u32string tagsReplaced;
+    if (std::ranges::any_of(codePoints, isTag)) {
+        tagsReplaced.resize(codePoints.size());
+        std::ranges::replace_copy_if(codePoints, tagsReplaced.begin(), isTag, U'?');
+        codePoints = tagsReplaced;
+    }
     const std::string_view in(reinterpret_cast<const char*>(codePoints.data()),
                               codePoints.size() * sizeof(char32_t));
     std::string result;

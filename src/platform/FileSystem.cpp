@@ -1,10 +1,13 @@
 #include "platform/FileSystem.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
@@ -12,6 +15,7 @@
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 namespace tavelo {
@@ -225,6 +229,110 @@ void SyncDirectory(const Text& directory) {
     }
 }
 
+// The directory of `path` as open() takes it.
+Text OpenableDirectory(const Text& path) {
+    const Text directory = DirectoryOf(path);
+    return directory.empty() ? Text("/") : directory;
+}
+
+// The new content of a file that replaces `target`, with what it keeps of the old file.
+struct Replacement {
+    const Text& target;
+    std::string_view bytes;
+    const struct stat* old;  // the file replaced, or none when it is new
+
+    // Owner-only until the old permissions are copied; a new file gets 0666 less the umask.
+    mode_t CreationMode() const { return old != nullptr ? S_IRUSR | S_IWUSR : 0666; }
+
+    // Writes the bytes and the old file's owner, permissions and extended attributes, and
+    // flushes them to disk.
+    bool WriteTo(int fd) const {
+        bool ok = WriteAll(fd, bytes);
+        if (ok && old != nullptr) {
+            if (::geteuid() == 0) {
+                // Only root may hand a file to someone else; the owner stays who it was.
+                [[maybe_unused]] const int ignored = ::fchown(fd, old->st_uid, old->st_gid);
+            }
+            ok = ::fchmod(fd, old->st_mode & 07777) == 0;
+            CopyExtendedAttributes(target, fd);
+        }
+        return ok && ::fsync(fd) == 0;
+    }
+};
+
+// Links the unnamed file `fd` under a temporary name beside `target`; the name, or the empty
+// text when it cannot be linked (no /proc, and not privileged to link by descriptor).
+Text GiveTemporaryName(int fd, const Text& target) {
+    const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const Text temporary = TemporaryNameBeside(target);
+        if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
+                0 ||
+            ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0) {
+            return temporary;
+        }
+        if (errno != EEXIST) {
+            return {};
+        }
+    }
+    return {};
+}
+
+// Creates a new file under a temporary name beside `target`, stored in `temporary`.
+FileDescriptor CreateNamedTemporary(const Text& target, mode_t mode, Text& temporary) {
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        temporary = TemporaryNameBeside(target);
+        FileDescriptor fd(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode));
+        if (fd.valid() || errno != EEXIST) {
+            return fd;
+        }
+    }
+    return FileDescriptor();
+}
+
+// The process id in a name that TemporaryNameBeside gave for `name`, or 0 when it is not one.
+pid_t WriterOfTemporary(std::string_view entry, std::string_view name) {
+    const std::string prefix = "." + std::string(name) + ".";
+    if (!entry.starts_with(prefix) || !entry.ends_with(".tmp")) {
+        return 0;
+    }
+    entry.remove_prefix(prefix.size());
+    entry.remove_suffix(4);
+    // <pid>.<counter>.<hex ticks>
+    long long pid = 0;
+    std::size_t at = 0;
+    for (; at < entry.size() && entry[at] >= '0' && entry[at] <= '9' && pid < 1LL << 32; ++at) {
+        pid = pid * 10 + (entry[at] - '0');
+    }
+    const std::size_t dots = static_cast<std::size_t>(std::count(entry.begin(), entry.end(), '.'));
+    if (at == 0 || at == entry.size() || entry[at] != '.' || dots != 2 || pid >= 1LL << 31) {
+        return 0;
+    }
+    return static_cast<pid_t>(pid);
+}
+
+// Deletes the temporaries of `target` that writers which no longer run left behind: a process
+// killed in the moment between naming its temporary and the rename.
+void RemoveStaleTemporaries(const Text& target) {
+    const std::size_t slash = target.find_last_of('/');
+    const std::string_view name =
+        slash == Text::npos ? std::string_view(target) : std::string_view(target).substr(slash + 1);
+    struct CloseDirectory {
+        void operator()(DIR* open) const { ::closedir(open); }
+    };
+    const std::unique_ptr<DIR, CloseDirectory> directory(
+        ::opendir(OpenableDirectory(target).c_str()));
+    if (!directory) {
+        return;
+    }
+    while (const dirent* entry = ::readdir(directory.get())) {
+        const pid_t writer = WriterOfTemporary(entry->d_name, name);
+        if (writer > 0 && writer != ::getpid() && ::kill(writer, 0) != 0 && errno == ESRCH) {
+            ::unlinkat(::dirfd(directory.get()), entry->d_name, 0);
+        }
+    }
+}
+
 }  // namespace
 
 Text RunDirectory() {
@@ -304,34 +412,34 @@ bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes) {
     if (exists && (!S_ISREG(status.st_mode) || IsReadOnlyMode(status.st_mode))) {
         return false;
     }
+    const Replacement replacement{target, bytes, exists ? &status : nullptr};
+    RemoveStaleTemporaries(target);
 
+    // The new content goes first into a file without a name, where the file system offers
+    // one: a process killed while writing then leaves nothing behind. It gets its temporary
+    // name only for the moment between the link and the rename, two system calls.
     Text temporary;
-    FileDescriptor fd;
-    for (int attempt = 0; attempt < 100 && !fd.valid(); ++attempt) {
-        temporary = TemporaryNameBeside(target);
-        fd = FileDescriptor(::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC,
-                                   exists ? S_IRUSR | S_IWUSR : 0666));
-        if (!fd.valid() && errno != EEXIST) {
+    FileDescriptor unnamed(::open(OpenableDirectory(target).c_str(),
+                                  O_TMPFILE | O_WRONLY | O_CLOEXEC, replacement.CreationMode()));
+    if (unnamed.valid()) {
+        if (!replacement.WriteTo(unnamed.get())) {
+            return false;
+        }
+        temporary = GiveTemporaryName(unnamed.get(), target);
+    }
+    if (temporary.empty()) {
+        FileDescriptor named = CreateNamedTemporary(target, replacement.CreationMode(), temporary);
+        if (!named.valid()) {
+            return false;
+        }
+        bool ok = replacement.WriteTo(named.get());
+        ok = named.Close() && ok;
+        if (!ok) {
+            ::unlink(temporary.c_str());
             return false;
         }
     }
-    if (!fd.valid()) {
-        return false;
-    }
-
-    bool ok = WriteAll(fd.get(), bytes);
-    if (ok && exists) {
-        if (::geteuid() == 0) {
-            // Only root may hand a file to someone else; the owner stays who it was.
-            [[maybe_unused]] const int ignored = ::fchown(fd.get(), status.st_uid, status.st_gid);
-        }
-        ok = ::fchmod(fd.get(), status.st_mode & 07777) == 0;
-        CopyExtendedAttributes(target, fd.get());
-    }
-    ok = ok && ::fsync(fd.get()) == 0;
-    ok = fd.Close() && ok;
-    ok = ok && ::rename(temporary.c_str(), target.c_str()) == 0;
-    if (!ok) {
+    if (::rename(temporary.c_str(), target.c_str()) != 0) {
         ::unlink(temporary.c_str());
         return false;
     }

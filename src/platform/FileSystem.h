@@ -45,10 +45,12 @@ std::uint32_t GetFileAttributes(const Text& path);
 // Deletes a file; refuses (false) a read-only one, a directory or one that is missing.
 bool DeleteFileRefusingReadOnly(const Text& path);
 // Makes `bytes` the whole content of the file, creating it when missing; refuses (false) a
-// read-only file. The bytes go to a temporary file in the same directory, which is flushed
-// to disk and then renamed over the old file: a write that fails halfway (full disk, crash,
-// kill) leaves the old file as it was. An existing file keeps its permissions, owner and
-// extended attributes; a symbolic link is followed and its target replaced.
+// read-only file. The bytes go to a temporary file in the same directory, one without a name
+// where the file system allows it, which is flushed to disk and then renamed over the old
+// file: a write that fails halfway (full disk, crash, kill) leaves the old file as it was, and
+// a temporary that a killed writer left beside it is removed by the next write. An existing
+// file keeps its permissions, owner and extended attributes; a symbolic link is followed and
+// its target replaced.
 bool WriteFileRefusingReadOnly(const Text& path, std::string_view bytes);
 
 // Creates an empty file that only its owner may read and write, unless something (a file,

@@ -10,8 +10,10 @@ unsigned char FoldAscii(unsigned char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
 }
 
-// Whether `what` stands at `pos`. Case is folded only for single-byte characters, so the
-// trail byte of a two-byte character never matches a differently cased letter.
+// Whether the characters of `what` stand at `pos`. Case is folded only for single-byte
+// characters, so the trail byte of a two-byte character never matches a differently cased
+// letter; and a lone lead byte at the end of `what` does not match the first half of a
+// two-byte character, which the replacement would otherwise swallow whole.
 bool MatchesAt(std::string_view text, std::size_t pos, std::string_view what, bool matchCase) {
     if (text.size() - pos < what.size()) {
         return false;
@@ -21,7 +23,8 @@ bool MatchesAt(std::string_view text, std::size_t pos, std::string_view what, bo
         const auto b = static_cast<unsigned char>(what[i]);
         if (IsLeadByte(b)) {
             const std::size_t width = i + 1 < what.size() ? 2 : 1;
-            if (text.compare(pos + i, width, what.substr(i, width)) != 0) {
+            if (CharLengthAt(text, pos + i) != width ||
+                text.compare(pos + i, width, what.substr(i, width)) != 0) {
                 return false;
             }
             i += width;

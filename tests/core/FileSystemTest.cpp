@@ -197,6 +197,23 @@ TEST_F(FileAttributesTest, WriteThatFailsHalfwayLeavesTheOldFile) {
     EXPECT_EQ(NamesIn(dir_.path()), std::vector<std::string>{"page.html"});
 }
 
+// A writer killed between naming its temporary and the rename leaves it behind: the next
+// write removes it, but not the temporaries of writers that still run, nor files of other
+// names. (No process can have the largest pid; process 1 always runs.)
+TEST_F(FileAttributesTest, WriteRemovesTheTemporariesOfWritersThatAreGone) {
+    const std::string own = ".page.html." + std::to_string(getpid()) + ".0.1f.tmp";
+    for (const std::string name :
+         {".page.html.2147483647.0.1f.tmp", ".page.html.1.3.ab.tmp", own.c_str(),
+          ".page.html.notes.tmp", ".other.html.2147483647.0.1f.tmp"}) {
+        WriteFileBytes(dir_ / name, "left");
+    }
+    ASSERT_TRUE(WriteFileRefusingReadOnly(path_, "new"));
+    std::vector<std::string> expected = {".other.html.2147483647.0.1f.tmp", ".page.html.1.3.ab.tmp",
+                                         ".page.html.notes.tmp", own, "page.html"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(NamesIn(dir_.path()), expected);
+}
+
 // Runs `body` in a child process as an ordinary user, who owns `owned` (so root, whose rights
 // pass every permission check, does not decide the outcome): the child gives up root first
 // when this process has it. Returns what `body` returned, or nothing when the child could not

@@ -59,7 +59,12 @@ INSTANTIATE_TEST_SUITE_P(
              "\xC4\xE3\xBA\xC3"},
         // 81 61 and 81 41 are different characters: their trail bytes are not letters.
         Case{"trail_bytes_not_folded", "\x81\x61", {}, "\x81\x41", "x", "\x81\x61"},
-        Case{"non_letters_not_folded", "[", {}, "{", "x", "["}),
+        Case{"non_letters_not_folded", "[", {}, "{", "x", "["},
+        // A search ending in a lone lead byte is that byte alone: it matches a lone lead
+        // byte at the end of the text, never the first half of a character, whose trail
+        // byte would go with the replaced part.
+        Case{"lone_lead_byte_not_half_a_character", "\xFF\x1B\xFF", {}, "\xFF", "", "\xFF\x1B"},
+        Case{"lone_lead_byte_ends_a_longer_search", "a\x81\x62", {}, "a\x81", "x", "a\x81\x62"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(MultiReplace, EachPairSeesThePreviousResultAndAtMostFivePairsApply) {

@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+
 #include "answer/TextCodecs.h"
+#include "text/Unicode.h"
 
 namespace tavelo {
 namespace {
@@ -76,6 +79,12 @@ INSTANTIATE_TEST_SUITE_P(Cases, Utf8ToGbkTest,
                                            Utf8Case{"overlong_slash", "\xC0\xAF", "??"},
                                            Utf8Case{"encoded_surrogate", "\xED\xA0\x80", "???"},
                                            Utf8Case{"beyond_unicode", "\xF4\x90\x80\x80", "????"},
+                                           // Unicode tag characters, which the C
+                                           // library's iconv would drop without a trace.
+                                           Utf8Case{"tag_characters",
+                                                    "a\xF3\xA0\x80\x80\xF3\xA0\x81\x81"
+                                                    "b\xF3\xA0\x81\xBF",
+                                                    "a??b?"},
                                            Utf8Case{"invalid_lead",
                                                     "\xFF"
                                                     "a",
@@ -120,6 +129,34 @@ TEST(CodePage936, EveryTwoByteCharacterRoundTrips) {
     }
     // GBK defines 21,886 characters; the user-defined areas may add more.
     EXPECT_GE(defined, 21000);
+}
+
+// Every character of the basic plane, the tag characters and variation selectors of plane
+// 14, and characters at the edges of the other planes come out of code page 936 as one
+// character, itself or "?": none is dropped, none is doubled. (All of Unicode would take a
+// minute under the sanitizers.)
+TEST(CodePage936, EveryUnicodeCharacterBecomesOneCharacter) {
+    std::u32string all;
+    for (char32_t c = 1; c <= 0xFFFF; ++c) {
+        if (c < 0xD800 || c > 0xDFFF) {
+            all.push_back(c);
+        }
+    }
+    for (char32_t c = 0xE0000; c <= 0xE01EF; ++c) {
+        all.push_back(c);
+    }
+    for (char32_t plane = 0x10000; plane <= 0x100000; plane += 0x10000) {
+        all += {plane, plane + 1, plane + 0xFFFE, plane + 0xFFFF};
+    }
+    const std::u32string back = DecodeUtf8(GbkToUtf8(Utf8ToGbk(EncodeUtf8(all))));
+    ASSERT_EQ(back.size(), all.size());
+    int kept = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        ASSERT_TRUE(back[i] == all[i] || back[i] == U'?')
+            << std::hex << static_cast<std::uint32_t>(all[i]);
+        kept += back[i] == all[i] ? 1 : 0;
+    }
+    EXPECT_GE(kept, 21000);
 }
 
 TEST(Base64Encode, PadsTheLastGroup) {

@@ -1,0 +1,185 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <iostream>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "SettingsSaverValues.h"
+#include "platform/FileSystem.h"
+#include "settings/SettingsFile.h"
+#include "support/TempDir.h"
+
+extern char** environ;
+
+namespace tavelo {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ReadFileBytes;
+using test::SaverValue;
+using test::TempDir;
+
+constexpr int kKills = 150;
+// The longest wait for a saver to finish its first save: generous for a loaded machine.
+constexpr int kStartTimeoutMs = 60'000;
+
+// A settings saver (tavelo_settings_saver) running on a run directory; killed with SIGKILL
+// and reaped when it goes, if the test has not done so.
+class Saver {
+public:
+    Saver(const fs::path& directory, std::uint64_t firstGeneration) {
+        int fds[2];
+        if (::pipe2(fds, O_CLOEXEC) != 0) {
+            return;
+        }
+        output_ = fds[0];
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
+        const std::string program = TAVELO_SETTINGS_SAVER;
+        const std::string dir = directory.string();
+        const std::string generation = std::to_string(firstGeneration);
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(dir.c_str()),
+                        const_cast<char*>(generation.c_str()), nullptr};
+        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) {
+            pid_ = -1;
+        }
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(fds[1]);
+    }
+    ~Saver() {
+        KillAndReap();
+        if (output_ >= 0) {
+            ::close(output_);
+        }
+    }
+    Saver(const Saver&) = delete;
+    Saver& operator=(const Saver&) = delete;
+
+    // True once the saver has finished its first save.
+    bool WaitUntilSaving() const {
+        if (pid_ < 0) {
+            return false;
+        }
+        pollfd ready{.fd = output_, .events = POLLIN};
+        char byte = 0;
+        return ::poll(&ready, 1, kStartTimeoutMs) == 1 && ::read(output_, &byte, 1) == 1;
+    }
+
+    pid_t pid() const { return pid_; }
+
+    // Kills it and waits for it; true when it was the kill that ended it.
+    bool KillAndReap() {
+        if (pid_ < 0) {
+            return false;
+        }
+        ::kill(pid_, SIGKILL);
+        int status = 0;
+        const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
+        pid_ = -1;
+        return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int output_ = -1;
+};
+
+// The generation that a saver's value names, or nothing when the value is none of its.
+std::uint64_t GenerationOf(std::string_view key, std::string_view value) {
+    const std::string prefix = std::string(key) + "#";
+    if (!value.starts_with(prefix)) {
+        return UINT64_MAX;
+    }
+    value.remove_prefix(prefix.size());
+    std::uint64_t generation = 0;
+    std::size_t digits = 0;
+    for (; digits < value.size() && value[digits] >= '0' && value[digits] <= '9'; ++digits) {
+        generation = generation * 10 + static_cast<std::uint64_t>(value[digits] - '0');
+    }
+    return digits > 0 ? generation : UINT64_MAX;
+}
+
+// The file holds the section and the three keys in the order of the first save, each with a
+// whole value of some save (name1 written first, so never older than name2, nor name2 than
+// name3), and the program reads the same values.
+testing::AssertionResult HoldsWholeSaves(const fs::path& file) {
+    const std::string content = ReadFileBytes(file);
+    std::string expected = "[pz]\r\n";
+    std::uint64_t newer = UINT64_MAX;
+    for (const std::string_view key : {kNicknameKey, kBotAvatarKey, kOwnAvatarKey}) {
+        const Text value = ReadSetting(key);
+        const std::uint64_t generation = GenerationOf(key, value);
+        if (generation == UINT64_MAX || value != SaverValue(key, generation)) {
+            return testing::AssertionFailure() << key << " is no whole value: " << value;
+        }
+        if (generation > newer) {
+            return testing::AssertionFailure() << key << " is newer than the key before it";
+        }
+        newer = generation;
+        expected += std::string(key) + "=" + value + "\r\n";
+    }
+    if (content != expected) {
+        return testing::AssertionFailure() << "the file is not just the three keys:\n" << content;
+    }
+    return testing::AssertionSuccess();
+}
+
+// What lies in the directory beside chat.ini.
+std::vector<std::string> BesideTheFile(const fs::path& directory) {
+    std::vector<std::string> names;
+    for (const auto& entry : fs::directory_iterator(directory)) {
+        if (entry.path().filename() != "chat.ini") {
+            names.push_back(entry.path().filename().string());
+        }
+    }
+    return names;
+}
+
+// A process saving the settings in a loop, killed (SIGKILL) at random moments. A temporary
+// file gets its name only between two system calls, so a kill rarely leaves one; the next
+// save removes what a killed writer left.
+TEST(SettingsFileKill, EveryKillDuringSavesLeavesWholeValuesAndNoTemporaryFile) {
+    TempDir dir;
+    OverrideRunDirectory(dir.path().string());
+    const unsigned seed = std::random_device{}();
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    // Up to about two saves of three keys each; some kills land before a save has begun.
+    std::uniform_int_distribution<int> delayUs(0, 8000);
+
+    int killsLeavingATemporary = 0;
+    for (int kill = 0; kill < kKills; ++kill) {
+        SCOPED_TRACE("kill " + std::to_string(kill));
+        Saver saver(dir.path(), static_cast<std::uint64_t>(kill) * 1'000'000);
+        ASSERT_TRUE(saver.WaitUntilSaving());
+        // Its first save has removed what the killed savers before it left.
+        for (const std::string& name : BesideTheFile(dir.path())) {
+            ASSERT_NE(name.find("." + std::to_string(saver.pid()) + "."), std::string::npos)
+                << name;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
+        ASSERT_TRUE(saver.KillAndReap());
+        ASSERT_TRUE(HoldsWholeSaves(dir / "chat.ini"));
+        killsLeavingATemporary += BesideTheFile(dir.path()).empty() ? 0 : 1;
+    }
+    WriteSetting(kNicknameKey, SaverValue(kNicknameKey, UINT64_MAX - 1));
+    EXPECT_EQ(BesideTheFile(dir.path()), std::vector<std::string>{});
+    RecordProperty("kills_leaving_a_temporary", killsLeavingATemporary);
+    std::cout << kKills << " kills, " << killsLeavingATemporary << " left a temporary file\n";
+    OverrideRunDirectory("");
+}
+
+}  // namespace
+}  // namespace tavelo
