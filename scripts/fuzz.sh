@@ -21,13 +21,12 @@ if ! command -v clang++-14 >/dev/null; then
     echo "fuzz.sh needs clang (Debian packages clang-14 and libclang-rt-14-dev)" >&2
     exit 1
 fi
-if [[ ! -f "$build/build.ninja" ]]; then
-    werror=OFF
-    [[ "${CI:-}" == true ]] && werror=ON
-    CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DTAVELO_WERROR=$werror \
-        -DTAVELO_GUI=OFF -DTAVELO_BENCH=OFF -DTAVELO_SANITIZE=address,undefined \
-        -DTAVELO_FUZZ=ON >/dev/null
-fi
+# Configured on every call, so that a reused build directory cannot keep other options.
+werror=OFF
+[[ "${CI:-}" == true ]] && werror=ON
+CC=clang-14 CXX=clang++-14 cmake -S "$root" -B "$build" -G Ninja -DTAVELO_WERROR=$werror \
+    -DTAVELO_GUI=OFF -DTAVELO_BENCH=OFF -DTAVELO_SANITIZE=address,undefined \
+    -DTAVELO_FUZZ=ON >/dev/null
 cmake --build "$build" --target tavelo_fuzz_targets
 
 logs=$build/fuzz-logs

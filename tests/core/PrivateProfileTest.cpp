@@ -229,6 +229,8 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xC4\xE3\xBA\xC3", "\xEF\xBB\xBF[pz]\r\nname1=\xE4\xBD\xA0\xE5\xA5\xBD\r\n"},
         WriteCase{"utf8_file_new_section", "\xEF\xBB\xBF[a]\nk=\xE4\xBD\xA0\n", "name1", "\xBA\xC3",
                   "\xEF\xBB\xBF[a]\nk=\xE4\xBD\xA0\n[pz]\nname1=\xE5\xA5\xBD\n"},
+        WriteCase{"new_key_after_a_last_line_ending_in_a_lone_carriage_return", "[pz]\nx=1\r",
+                  "name1", "v", "[pz]\nx=1\rname1=v\n"},
         WriteCase{"zero_bytes_before_the_first_section_stay",
                   std::string("Data \0 before \0 first \0 section", 31), "name1", "string1",
                   std::string("Data \0 before \0 first \0 section\r\n[pz]\r\nname1=string1\r\n",
