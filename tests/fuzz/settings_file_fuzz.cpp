@@ -9,6 +9,8 @@
 //   whole characters: bytes 0x20 to 0x7E, and two-byte characters of a lead byte 0x81 to 0xFE
 //   and a trail byte 0x40 to 0xFE other than 0x7F; with no blank at either end (blanks around
 //   a value do not count) and not enclosed in a pair of matching quotes.
+// A file that starts with the UTF-8 byte-order mark holds UTF-8: there, names and values must
+// also be made of characters that code page 936 defines, since each is converted on its way.
 // Any other value (line breaks, control bytes, blanks at the ends) is still written; it must
 // not touch the other entries.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -23,6 +25,7 @@
 #include <system_error>
 
 #include "FuzzCheck.h"
+#include "platform/CodePage936.h"
 #include "platform/FileSystem.h"
 #include "platform/PrivateProfile.h"
 #include "settings/SettingsFile.h"
@@ -109,6 +112,12 @@ bool IsStorableValue(std::string_view value) {
     return true;
 }
 
+// Every character of the text is one that code page 936 defines, so it survives the way to
+// UTF-8 and back.
+bool IsDefinedInCodePage936(std::string_view text) {
+    return tavelo::EncodeCodePage936(tavelo::DecodeCodePage936(text)) == text;
+}
+
 // The name as the file compares it: ASCII letters folded, two-byte characters as they are.
 Text FoldName(std::string_view name) {
     Text folded(name);
@@ -161,8 +170,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fs::remove(path);
     const std::string contents = input.ConsumeRandomLengthString(4096);
+    bool utf8File = false;
     if (input.ConsumeBool()) {
         FUZZ_CHECK(tavelo::WriteFileRefusingReadOnly(path, contents));
+        utf8File = contents.starts_with("\xEF\xBB\xBF");
     }
 
     // What this run wrote and can read back: folded section and key to the value.
@@ -174,12 +185,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Text key = PickName(input);
         const Text value = PickValue(input);
         const bool stored = tavelo::WritePrivateProfileString(section, key, value, path);
-        if (!IsStorableName(section) || !IsStorableName(key)) {
+        if (!IsStorableName(section) || !IsStorableName(key) ||
+            (utf8File && (!IsDefinedInCodePage936(section) || !IsDefinedInCodePage936(key)))) {
             continue;
         }
         FUZZ_CHECK(stored);
         const auto slot = std::make_pair(FoldName(section), FoldName(key));
-        if (IsStorableValue(value)) {
+        if (IsStorableValue(value) && (!utf8File || IsDefinedInCodePage936(value))) {
             written[slot] = value;
         } else {
             written.erase(slot);
