@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "app/AppState.h"
+#include <QPointer>
+
 #include "app/ChatPageFile.h"
 #include "app/ExitRoutine.h"
 #include "app/MessageFlow.h"
@@ -28,6 +29,7 @@
 #include "embedded/SendButtonNormalPng.h"
 #include "embedded/SendButtonPressed2xPng.h"
 #include "embedded/SendButtonPressedPng.h"
+#include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
 #include "toolkit/KeyCodes.h"
@@ -56,6 +58,12 @@ bool OnlySendLeftovers(const Text& text) {
     return true;
 }
 
+// The chat window made last; a QPointer, so that it reads null once the window is gone.
+QPointer<MainWindow>& CurrentWindow() {
+    static QPointer<MainWindow> window;
+    return window;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(parent), ui_(new Ui::MainWindow) {
@@ -76,12 +84,16 @@ MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(parent), ui_(new Ui::
     setTabCycle({ui_->InputBox, ui_->SendButton, ui_->FixedReplyButton, ui_->MenuButton,
                  ui_->MinimizeButton, ui_->CloseButton, ui_->ChatView});
     ui_->InputBox->setFocus();
-    App().mainWindow = this;
+    CurrentWindow() = this;
     onCreated();
     connectEvents();
 }
 
 MainWindow::~MainWindow() = default;
+
+MainWindow* MainWindow::Current() {
+    return CurrentWindow();
+}
 
 ChatView* MainWindow::chatView() const {
     return ui_->ChatView;

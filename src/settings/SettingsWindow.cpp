@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QLineEdit>
 
-#include "app/AppState.h"
 #include "decor/WindowShadow.h"
 #include "embedded/SettingsCloseDisabled2xPng.h"
 #include "embedded/SettingsCloseDisabledPng.h"
@@ -23,6 +22,7 @@
 #include "embedded/SettingsMinimizeNormalPng.h"
 #include "embedded/SettingsMinimizePressed2xPng.h"
 #include "embedded/SettingsMinimizePressedPng.h"
+#include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "text/TextSearch.h"
 #include "toolkit/AccessibleTree.h"

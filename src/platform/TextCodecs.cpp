@@ -1,4 +1,4 @@
-#include "answer/TextCodecs.h"
+#include "platform/TextCodecs.h"
 
 #include "platform/CodePage936.h"
 #include "text/Unicode.h"
