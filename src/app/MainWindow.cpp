@@ -32,9 +32,9 @@
 #include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
+#include "toolkit/ButtonPictures.h"
 #include "toolkit/KeyCodes.h"
 #include "toolkit/PendingEvents.h"
-#include "toolkit/QtImage.h"
 #include "toolkit/QtText.h"
 #include "ui_MainWindow.h"
 
@@ -68,18 +68,17 @@ QPointer<MainWindow>& CurrentWindow() {
 
 MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(parent), ui_(new Ui::MainWindow) {
     ui_->setupUi(this);
-    ui_->SendButton->setPictures(PixmapFromPng(embedded::SendButtonNormalPng()),
-                                 PixmapFromPng(embedded::SendButtonHoverPng()),
-                                 PixmapFromPng(embedded::SendButtonPressedPng()));
-    ui_->SendButton->setPictures(PixmapFromPng(embedded::SendButtonNormal2xPng(), 2),
-                                 PixmapFromPng(embedded::SendButtonHover2xPng(), 2),
-                                 PixmapFromPng(embedded::SendButtonPressed2xPng(), 2));
-    ui_->FixedReplyButton->setPictures(PixmapFromPng(embedded::FixedReplyButtonNormalPng()),
-                                       PixmapFromPng(embedded::FixedReplyButtonHoverPng()),
-                                       PixmapFromPng(embedded::FixedReplyButtonPressedPng()));
-    ui_->FixedReplyButton->setPictures(PixmapFromPng(embedded::FixedReplyButtonNormal2xPng(), 2),
-                                       PixmapFromPng(embedded::FixedReplyButtonHover2xPng(), 2),
-                                       PixmapFromPng(embedded::FixedReplyButtonPressed2xPng(), 2));
+    SetButtonPictures(*ui_->SendButton,
+                      {embedded::SendButtonNormalPng(), embedded::SendButtonHoverPng(),
+                       embedded::SendButtonPressedPng()},
+                      {embedded::SendButtonNormal2xPng(), embedded::SendButtonHover2xPng(),
+                       embedded::SendButtonPressed2xPng()});
+    SetButtonPictures(
+        *ui_->FixedReplyButton,
+        {embedded::FixedReplyButtonNormalPng(), embedded::FixedReplyButtonHoverPng(),
+         embedded::FixedReplyButtonPressedPng()},
+        {embedded::FixedReplyButtonNormal2xPng(), embedded::FixedReplyButtonHover2xPng(),
+         embedded::FixedReplyButtonPressed2xPng()});
     // Tab goes round the controls as they read, the chat page last.
     setTabCycle({ui_->InputBox, ui_->SendButton, ui_->FixedReplyButton, ui_->MenuButton,
                  ui_->MinimizeButton, ui_->CloseButton, ui_->ChatView});

@@ -5,6 +5,7 @@
 
 #include "platform/CodePage936.h"
 #include "platform/FileSystem.h"
+#include "text/AsciiCase.h"
 #include "text/TextSearch.h"
 #include "text/Unicode.h"
 
@@ -58,10 +59,6 @@ std::string_view TrimBlanks(std::string_view text) {
         text.remove_suffix(1);
     }
     return text;
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
 // Equal without regard to the case of ASCII letters; the bytes of a two-byte character must
