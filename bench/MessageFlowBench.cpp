@@ -22,10 +22,10 @@
 #include <vector>
 
 #include "answer/AnswerSlot.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/MessageFlow.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "support/Gate.h"
 #include "support/HttpsTestServer.h"
 #include "support/PageProbe.h"

@@ -29,11 +29,11 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "app/AppState.h"
 #include "app/ExitRoutine.h"
 #include "app/MainWindow.h"
 #include "page/ChatPage.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "support/WebRequestBlocker.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/WebEngineSetup.h"

@@ -35,6 +35,9 @@ ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 timeout 
     xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     "$TAVELO_ROOT/build-asan-gui/tests/gui/tavelo_gui_tests" --gtest_filter="$event_loop_suites"
 
+echo "== formatting and clang-tidy"
+"$TAVELO_ROOT/scripts/check-style.sh" "$TAVELO_ROOT/build"
+
 echo "== everything"
 # -noreset: Xvfb otherwise resets whenever its last client has gone, and a test that connects
 # just then is refused.

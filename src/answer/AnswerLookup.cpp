@@ -65,7 +65,8 @@ Text LookupAnswer(std::string_view question, std::string_view botNickname) {
     return ReplyFromServiceText(HttpRequestText(QueryUrl(CutAtZero(question))));
 }
 
-void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question, Text botNickname) {
+void AnswerWorker(const std::shared_ptr<AnswerSlot>& slot, const Text& question,
+                  const Text& botNickname) {
     Text reply = LookupAnswer(question, botNickname);
     if (slot != nullptr) {
         slot->Publish(std::move(reply));

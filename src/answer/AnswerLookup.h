@@ -24,6 +24,7 @@ Text LookupAnswer(std::string_view question, std::string_view botNickname = {});
 
 // The routine of one question's worker thread: looks the answer up and publishes it in the
 // question's slot.
-void AnswerWorker(std::shared_ptr<AnswerSlot> slot, Text question, Text botNickname = {});
+void AnswerWorker(const std::shared_ptr<AnswerSlot>& slot, const Text& question,
+                  const Text& botNickname = {});
 
 }  // namespace tavelo

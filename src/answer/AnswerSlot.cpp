@@ -27,7 +27,7 @@ std::optional<Text> AnswerSlot::Take() {
     return std::exchange(answer_, std::nullopt);
 }
 
-void AnswerSlot::SetNotifier(std::function<void()> notifier) {
+void AnswerSlot::SetNotifier(const std::function<void()>& notifier) {
     bool waiting;
     {
         std::lock_guard lock(mutex_);

@@ -26,7 +26,7 @@ public:
     // Runs `notifier` after every publication, on the publishing thread; it must not block.
     // When an answer is already waiting it runs at once, on the calling thread, so that no
     // publication goes unnoticed.
-    void SetNotifier(std::function<void()> notifier);
+    void SetNotifier(const std::function<void()>& notifier);
 
 private:
     mutable std::mutex mutex_;

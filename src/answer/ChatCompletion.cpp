@@ -11,6 +11,7 @@
 #include "json/JsonDocument.h"
 #include "json/JsonStringLiteral.h"
 #include "text/TextSearch.h"
+#include "text/TextTrim.h"
 
 namespace tavelo {
 namespace {
@@ -56,18 +57,8 @@ Text RequestHeaders(std::string_view key) {
     return headers;
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
-}
-
 std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
+    return TrimBytes(text, " \t\r\n");
 }
 
 // The model's content as the bot says it: a reasoning model's leading "<think>…</think>"

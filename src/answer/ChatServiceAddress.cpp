@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "answer/CurlEasy.h"
+#include "text/AsciiCase.h"
 
 namespace tavelo {
 namespace {
@@ -29,16 +30,6 @@ Text UrlPart(CURLU* url, CURLUPart part) {
     Text text(value);
     curl_free(value);
     return text;
-}
-
-Text AsciiLower(std::string_view text) {
-    Text lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
 }
 
 bool IsLocalIpv4(const std::array<std::uint8_t, 4>& a) {
@@ -63,7 +54,7 @@ bool IsLocalIpv6(const std::array<std::uint8_t, 16>& a) {
 // The host as libcurl gives it: a name, an IPv4 address in dotted form, or an IPv6 address
 // in brackets, perhaps with a zone after "%".
 bool IsLocalHost(std::string_view host) {
-    if (AsciiLower(host) == "localhost") {
+    if (AsciiLowerText(host) == "localhost") {
         return true;
     }
     if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
@@ -88,7 +79,7 @@ std::optional<ChatServiceAddress> ChatCompletionsAddress(std::string_view baseUr
     if (curl_url_set(url.get(), CURLUPART_URL, base.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;  // not an address, or one without a scheme
     }
-    const Text scheme = AsciiLower(UrlPart(url.get(), CURLUPART_SCHEME));
+    const Text scheme = AsciiLowerText(UrlPart(url.get(), CURLUPART_SCHEME));
     if (scheme != "https" &&
         !(scheme == "http" && IsLocalHost(UrlPart(url.get(), CURLUPART_HOST)))) {
         return std::nullopt;

@@ -5,18 +5,9 @@
 #include <mutex>
 #include <utility>
 
+#include "text/AsciiCase.h"
+
 namespace tavelo {
-namespace {
-
-bool SameName(std::string_view a, std::string_view b) {
-    return std::ranges::equal(a, b, [](char x, char y) {
-        const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-        return lower(x) == lower(y);
-    });
-}
-
-}  // namespace
-
 void CurlEasy::GlobalInit() {
     static std::once_flag once;
     std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
@@ -71,8 +62,9 @@ CurlEasy::List CurlEasy::MakeList(const std::vector<HeaderField>& fields, bool s
         // Headers libcurl would add by itself; "Name:" keeps each out.
         constexpr std::array<std::string_view, 3> kOwn{"Accept", "Content-Type", "Expect"};
         for (std::string_view own : kOwn) {
-            if (std::ranges::none_of(
-                    fields, [&](const HeaderField& field) { return SameName(field.name, own); })) {
+            if (std::ranges::none_of(fields, [&](const HeaderField& field) {
+                    return EqualsIgnoringAsciiCase(field.name, own);
+                })) {
                 append(std::string(own) + ":");
             }
         }

@@ -6,6 +6,7 @@
 #include "answer/HttpHeaderRules.h"
 #include "answer/HttpTimeouts.h"
 #include "answer/TextCodecs.h"
+#include "text/AsciiCase.h"
 
 namespace tavelo {
 namespace {
@@ -20,9 +21,7 @@ void NormaliseMethod(Text& method) {
         method = "GET";
     }
     for (std::size_t pos = 0; pos < method.size(); pos += CharLengthAt(method, pos)) {
-        if (method[pos] >= 'a' && method[pos] <= 'z') {
-            method[pos] = static_cast<char>(method[pos] - 'a' + 'A');
-        }
+        method[pos] = AsciiUpper(method[pos]);
     }
 }
 
@@ -36,19 +35,6 @@ bool IsToken(std::string_view method) {
         }
     }
     return !method.empty();
-}
-
-bool StartsWithCaseless(std::string_view text, std::string_view prefix) {
-    if (text.size() < prefix.size()) {
-        return false;
-    }
-    for (std::size_t i = 0; i < prefix.size(); ++i) {
-        const char c = text[i];
-        if ((c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c) != prefix[i]) {
-            return false;
-        }
-    }
-    return true;
 }
 
 void SetMethodAndBody(CurlEasy& curl, const Text& method, const Text& data) {
@@ -73,8 +59,9 @@ void SetMethodAndBody(CurlEasy& curl, const Text& method, const Text& data) {
 // the caller asks for it) a redirect may not lead to plain http.
 void RestrictProtocols(CurlEasy& curl, std::string_view url, bool httpsRedirectsOnly) {
     curl.Set(CURLOPT_PROTOCOLS_STR, "http,https");
-    curl.Set(CURLOPT_REDIR_PROTOCOLS_STR,
-             httpsRedirectsOnly || StartsWithCaseless(url, "https:") ? "https" : "http,https");
+    curl.Set(
+        CURLOPT_REDIR_PROTOCOLS_STR,
+        httpsRedirectsOnly || StartsWithIgnoringAsciiCase(url, "https:") ? "https" : "http,https");
     curl.Set(CURLOPT_FOLLOWLOCATION, 1L);
     curl.Set(CURLOPT_MAXREDIRS, kMaxRedirects);
 }

@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "app/AppState.h"
+#include "settings/AppState.h"
 
 namespace tavelo {
 

@@ -2,7 +2,8 @@
 
 #include <utility>
 
-#include "app/AppState.h"
+#include <QPointer>
+
 #include "app/ChatPageFile.h"
 #include "app/ExitRoutine.h"
 #include "app/MessageFlow.h"
@@ -28,11 +29,12 @@
 #include "embedded/SendButtonNormalPng.h"
 #include "embedded/SendButtonPressed2xPng.h"
 #include "embedded/SendButtonPressedPng.h"
+#include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
+#include "toolkit/ButtonPictures.h"
 #include "toolkit/KeyCodes.h"
 #include "toolkit/PendingEvents.h"
-#include "toolkit/QtImage.h"
 #include "toolkit/QtText.h"
 #include "ui_MainWindow.h"
 
@@ -56,32 +58,41 @@ bool OnlySendLeftovers(const Text& text) {
     return true;
 }
 
+// The chat window made last; a QPointer, so that it reads null once the window is gone.
+QPointer<MainWindow>& CurrentWindow() {
+    static QPointer<MainWindow> window;
+    return window;
+}
+
 }  // namespace
 
 MainWindow::MainWindow(QWidget* parent) : BorderlessWindow(parent), ui_(new Ui::MainWindow) {
     ui_->setupUi(this);
-    ui_->SendButton->setPictures(PixmapFromPng(embedded::SendButtonNormalPng()),
-                                 PixmapFromPng(embedded::SendButtonHoverPng()),
-                                 PixmapFromPng(embedded::SendButtonPressedPng()));
-    ui_->SendButton->setPictures(PixmapFromPng(embedded::SendButtonNormal2xPng(), 2),
-                                 PixmapFromPng(embedded::SendButtonHover2xPng(), 2),
-                                 PixmapFromPng(embedded::SendButtonPressed2xPng(), 2));
-    ui_->FixedReplyButton->setPictures(PixmapFromPng(embedded::FixedReplyButtonNormalPng()),
-                                       PixmapFromPng(embedded::FixedReplyButtonHoverPng()),
-                                       PixmapFromPng(embedded::FixedReplyButtonPressedPng()));
-    ui_->FixedReplyButton->setPictures(PixmapFromPng(embedded::FixedReplyButtonNormal2xPng(), 2),
-                                       PixmapFromPng(embedded::FixedReplyButtonHover2xPng(), 2),
-                                       PixmapFromPng(embedded::FixedReplyButtonPressed2xPng(), 2));
+    SetButtonPictures(*ui_->SendButton,
+                      {embedded::SendButtonNormalPng(), embedded::SendButtonHoverPng(),
+                       embedded::SendButtonPressedPng()},
+                      {embedded::SendButtonNormal2xPng(), embedded::SendButtonHover2xPng(),
+                       embedded::SendButtonPressed2xPng()});
+    SetButtonPictures(
+        *ui_->FixedReplyButton,
+        {embedded::FixedReplyButtonNormalPng(), embedded::FixedReplyButtonHoverPng(),
+         embedded::FixedReplyButtonPressedPng()},
+        {embedded::FixedReplyButtonNormal2xPng(), embedded::FixedReplyButtonHover2xPng(),
+         embedded::FixedReplyButtonPressed2xPng()});
     // Tab goes round the controls as they read, the chat page last.
     setTabCycle({ui_->InputBox, ui_->SendButton, ui_->FixedReplyButton, ui_->MenuButton,
                  ui_->MinimizeButton, ui_->CloseButton, ui_->ChatView});
     ui_->InputBox->setFocus();
-    App().mainWindow = this;
+    CurrentWindow() = this;
     onCreated();
     connectEvents();
 }
 
 MainWindow::~MainWindow() = default;
+
+MainWindow* MainWindow::Current() {
+    return CurrentWindow();
+}
 
 ChatView* MainWindow::chatView() const {
     return ui_->ChatView;

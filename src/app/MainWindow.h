@@ -30,6 +30,10 @@ public:
     KeyEditBox* inputBox() const;
     GradientLabel* titleLabel() const;
 
+    // The chat window made last, while it lives; null before the first and after its end. The
+    // message flow shows bubbles and status in it.
+    static MainWindow* Current();
+
 private:
     // The steps that follow the window's creation, in their order.
     void onCreated();

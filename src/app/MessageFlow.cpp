@@ -8,12 +8,12 @@
 #include "answer/BotPersona.h"
 #include "answer/TextCodecs.h"
 #include "app/AnswerRequest.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/PacedWait.h"
 #include "app/TypingPause.h"
 #include "app/WakeableWait.h"
 #include "page/ScriptLine.h"
+#include "settings/AppState.h"
 #include "text/TextSearch.h"
 #include "toolkit/Announcer.h"
 #include "toolkit/ChatView.h"
@@ -40,12 +40,12 @@ void PutDefaultIfEmpty(Text& text, std::string_view fallback) {
 // The chat window while it is shown. A pause or wait handles window events, the window's
 // close included, so a send asks again after each one and stops once this is null.
 MainWindow* ShownChatWindow() {
-    MainWindow* window = App().mainWindow;
+    MainWindow* window = MainWindow::Current();
     return window != nullptr && window->isVisible() ? window : nullptr;
 }
 
 void ShowBubble(std::string_view name, std::string_view message, std::string_view avatarUrl) {
-    MainWindow* window = App().mainWindow;
+    MainWindow* window = MainWindow::Current();
     if (window == nullptr) {
         return;
     }
@@ -56,7 +56,7 @@ void ShowBubble(std::string_view name, std::string_view message, std::string_vie
 // Screen readers hear the bot's answer as it appears: its name, then its text without the
 // mark-up. (The page's log says the same, but the browser control does not pass it on.)
 void AnnounceAnswer(std::string_view name, std::string_view message) {
-    if (MainWindow* window = App().mainWindow) {
+    if (MainWindow* window = MainWindow::Current()) {
         Announce(window->chatView(),
                  ToQString(name) + QStringLiteral("：") +
                      QTextDocumentFragment::fromHtml(ToQString(message)).toPlainText());
@@ -85,7 +85,7 @@ void SendChatMessage(Text& message, int side) {
 
     PutDefaultIfEmpty(app.OwnAvatarUrl, kDefaultOwnAvatarUrl);
     ShowBubble(kOwnBubbleName, message, app.OwnAvatarUrl);
-    if (MainWindow* window = app.mainWindow) {
+    if (MainWindow* window = MainWindow::Current()) {
         window->inputBox()->setText("");
     }
     ProcessPendingEvents();
@@ -107,7 +107,7 @@ void SendChatMessage(Text& message, int side) {
 }
 
 void SetChatStatus(bool typing) {
-    MainWindow* window = App().mainWindow;
+    MainWindow* window = MainWindow::Current();
     if (window == nullptr) {
         return;
     }

@@ -1,15 +1,13 @@
 #include "app/PacedWait.h"
 
-#include <QAbstractEventDispatcher>
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <limits>
 
 #include "platform/WaitDueTime.h"
+#include "toolkit/NestedEventLoop.h"
 
 namespace tavelo {
 
@@ -33,17 +31,15 @@ bool PacedWait(std::int32_t interval, std::int64_t unit) {
     if (due >= 0) {
         return true;  // due now, or at a moment long past
     }
-    if (!QCoreApplication::instance()) {
-        return true;  // no event loop can run: end at once rather than block the windows
-    }
     // 100-nanosecond units to microseconds; dividing first keeps the negation in range.
     const std::chrono::microseconds length(-(due / 10));
     const auto deadline = Clock::now() + std::min<Clock::duration>(length, kLongestWait);
 
-    QEventLoop loop;  // sets up this thread's event dispatcher when it has none yet
-    if (!QThread::currentThread()->eventDispatcher()) {
-        return true;
+    const std::unique_ptr<QEventLoop> nested = MakeNestedEventLoop();
+    if (!nested) {
+        return true;  // no event loop can run: end at once rather than block the windows
     }
+    QEventLoop& loop = *nested;
     QTimer timer;
     timer.setSingleShot(true);
     timer.setTimerType(Qt::PreciseTimer);

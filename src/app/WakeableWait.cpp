@@ -1,9 +1,9 @@
 #include "app/WakeableWait.h"
 
-#include <QCoreApplication>
 #include <QEventLoop>
-#include <QThread>
 #include <mutex>
+
+#include "toolkit/NestedEventLoop.h"
 
 namespace tavelo {
 
@@ -54,13 +54,11 @@ bool WakeableWait::Run(const std::function<bool()>& done) {
     if (done()) {
         return true;
     }
-    if (!QCoreApplication::instance()) {
+    const std::unique_ptr<QEventLoop> nested = MakeNestedEventLoop();
+    if (!nested) {
         return false;
     }
-    QEventLoop loop;
-    if (!QThread::currentThread()->eventDispatcher()) {
-        return false;
-    }
+    QEventLoop& loop = *nested;
     bool woken = false;
     target_->Attach(&loop, &woken);
     bool held = false;

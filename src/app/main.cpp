@@ -2,10 +2,10 @@
 #include <QApplication>
 
 #include "answer/HttpRequest.h"
-#include "app/AppState.h"
 #include "app/ExitRoutine.h"
 #include "app/MainWindow.h"
 #include "decor/WindowShadow.h"
+#include "settings/AppState.h"
 #include "toolkit/WebEngineSetup.h"
 
 int main(int argc, char** argv) {

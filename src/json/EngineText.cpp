@@ -1,6 +1,6 @@
 #include "json/EngineText.h"
 
-#include "answer/TextCodecs.h"
+#include "platform/TextCodecs.h"
 #include "text/Unicode.h"
 
 namespace tavelo {

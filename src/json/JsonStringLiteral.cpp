@@ -1,9 +1,10 @@
 #include "json/JsonStringLiteral.h"
 
+#include "text/HexDigits.h"
+
 namespace tavelo {
 
 std::string JsonStringLiteral(std::string_view utf8) {
-    constexpr char kHex[] = "0123456789abcdef";
     std::string literal;
     literal.reserve(utf8.size() + 2);
     literal += '"';
@@ -28,8 +29,8 @@ std::string JsonStringLiteral(std::string_view utf8) {
                 const auto byte = static_cast<unsigned char>(c);
                 if (byte < 0x20 || byte == 0x7F) {
                     literal += "\\u00";
-                    literal += kHex[byte >> 4];
-                    literal += kHex[byte & 0xF];
+                    literal += kLowerHexDigits[byte >> 4];
+                    literal += kLowerHexDigits[byte & 0xF];
                 } else {
                     literal += c;
                 }

@@ -1,6 +1,7 @@
 #include "page/ScriptLine.h"
 
 #include "platform/CodePage936.h"
+#include "text/HexDigits.h"
 #include "text/MultiReplace.h"
 
 namespace tavelo {
@@ -18,10 +19,9 @@ constexpr std::string_view kMessagePlaceholder =
 constexpr std::string_view kAvatarPlaceholder = "#IMG";
 
 void AppendUnicodeEscape(std::u32string& out, char32_t c) {
-    constexpr char kHex[] = "0123456789ABCDEF";
     out += U"\\u";
     for (int shift = 12; shift >= 0; shift -= 4) {
-        out += static_cast<char32_t>(kHex[(c >> shift) & 0xF]);
+        out += static_cast<char32_t>(kUpperHexDigits[(c >> shift) & 0xF]);
     }
 }
 

@@ -5,7 +5,9 @@
 
 #include "platform/CodePage936.h"
 #include "platform/FileSystem.h"
+#include "text/AsciiCase.h"
 #include "text/TextSearch.h"
+#include "text/TextTrim.h"
 #include "text/Unicode.h"
 
 namespace tavelo {
@@ -46,22 +48,8 @@ Text FromFile(Encoding encoding, std::string_view text) {
     return encoding == Encoding::kUtf8 ? EncodeCodePage936(DecodeUtf8(text)) : Text(text);
 }
 
-bool IsBlank(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
-
 std::string_view TrimBlanks(std::string_view text) {
-    while (!text.empty() && IsBlank(text.front())) {
-        text.remove_prefix(1);
-    }
-    while (!text.empty() && IsBlank(text.back())) {
-        text.remove_suffix(1);
-    }
-    return text;
-}
-
-char AsciiLower(char c) {
-    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return TrimBytes(text, " \t\r\v\f");
 }
 
 // Equal without regard to the case of ASCII letters; the bytes of a two-byte character must

@@ -41,8 +41,10 @@ namespace {
 // Runs on the new thread, which owns the routine and the copies from here on. Both are
 // parameters of this frame, so they are released on this thread when it returns, whether
 // the routine ran, threw, or was never let run.
+// NOLINTBEGIN(performance-unnecessary-value-param): owned by this frame, as said above
 void WorkerThreadProc(WorkerRoutine routine, std::vector<WorkerValue> values,
                       std::shared_ptr<WorkerGate> gate) {
+    // NOLINTEND(performance-unnecessary-value-param)
     if (gate && !gate->WaitForStart()) {
         return;
     }

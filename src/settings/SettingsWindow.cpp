@@ -5,7 +5,6 @@
 #include <QEvent>
 #include <QLineEdit>
 
-#include "app/AppState.h"
 #include "decor/WindowShadow.h"
 #include "embedded/SettingsCloseDisabled2xPng.h"
 #include "embedded/SettingsCloseDisabledPng.h"
@@ -23,14 +22,15 @@
 #include "embedded/SettingsMinimizeNormalPng.h"
 #include "embedded/SettingsMinimizePressed2xPng.h"
 #include "embedded/SettingsMinimizePressedPng.h"
+#include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "text/TextSearch.h"
 #include "toolkit/AccessibleTree.h"
+#include "toolkit/ButtonPictures.h"
 #include "toolkit/ColourButton.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/ModalLoader.h"
 #include "toolkit/PictureButton.h"
-#include "toolkit/QtImage.h"
 #include "toolkit/QtText.h"
 #include "toolkit/ShapeBox.h"
 #include "ui_SettingsWindow.h"
@@ -58,25 +58,18 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     : BorderlessWindow(parent), ui_(std::make_unique<Ui::SettingsWindow>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    ui_->SettingsMinimizeButton->setPictures(
-        PixmapFromPng(embedded::SettingsMinimizeNormalPng()),
-        PixmapFromPng(embedded::SettingsMinimizeHoverPng()),
-        PixmapFromPng(embedded::SettingsMinimizePressedPng()),
-        PixmapFromPng(embedded::SettingsMinimizeDisabledPng()));
-    ui_->SettingsCloseButton->setPictures(PixmapFromPng(embedded::SettingsCloseNormalPng()),
-                                          PixmapFromPng(embedded::SettingsCloseHoverPng()),
-                                          PixmapFromPng(embedded::SettingsClosePressedPng()),
-                                          PixmapFromPng(embedded::SettingsCloseDisabledPng()));
-    // The same pictures drawn twice as large, for screens of device pixel ratio 2.
-    ui_->SettingsMinimizeButton->setPictures(
-        PixmapFromPng(embedded::SettingsMinimizeNormal2xPng(), 2),
-        PixmapFromPng(embedded::SettingsMinimizeHover2xPng(), 2),
-        PixmapFromPng(embedded::SettingsMinimizePressed2xPng(), 2),
-        PixmapFromPng(embedded::SettingsMinimizeDisabled2xPng(), 2));
-    ui_->SettingsCloseButton->setPictures(PixmapFromPng(embedded::SettingsCloseNormal2xPng(), 2),
-                                          PixmapFromPng(embedded::SettingsCloseHover2xPng(), 2),
-                                          PixmapFromPng(embedded::SettingsClosePressed2xPng(), 2),
-                                          PixmapFromPng(embedded::SettingsCloseDisabled2xPng(), 2));
+    SetButtonPictures(
+        *ui_->SettingsMinimizeButton,
+        {embedded::SettingsMinimizeNormalPng(), embedded::SettingsMinimizeHoverPng(),
+         embedded::SettingsMinimizePressedPng(), embedded::SettingsMinimizeDisabledPng()},
+        {embedded::SettingsMinimizeNormal2xPng(), embedded::SettingsMinimizeHover2xPng(),
+         embedded::SettingsMinimizePressed2xPng(), embedded::SettingsMinimizeDisabled2xPng()});
+    SetButtonPictures(
+        *ui_->SettingsCloseButton,
+        {embedded::SettingsCloseNormalPng(), embedded::SettingsCloseHoverPng(),
+         embedded::SettingsClosePressedPng(), embedded::SettingsCloseDisabledPng()},
+        {embedded::SettingsCloseNormal2xPng(), embedded::SettingsCloseHover2xPng(),
+         embedded::SettingsClosePressed2xPng(), embedded::SettingsCloseDisabled2xPng()});
     // Each caption names its box for assistive technology.
     ui_->NicknameCaption->setBuddy(ui_->NicknameBox);
     ui_->BotAvatarCaption->setBuddy(ui_->BotAvatarBox);

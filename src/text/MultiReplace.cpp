@@ -1,14 +1,12 @@
 #include "text/MultiReplace.h"
 
+#include "text/AsciiCase.h"
+
 namespace tavelo {
 
 namespace {
 
 constexpr std::size_t kMaxPairs = 5;
-
-unsigned char FoldAscii(unsigned char byte) {
-    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
-}
 
 // Whether the characters of `what` stand at `pos`. Case is folded only for single-byte
 // characters, so the trail byte of a two-byte character never matches a differently cased
@@ -30,7 +28,8 @@ bool MatchesAt(std::string_view text, std::size_t pos, std::string_view what, bo
             i += width;
             continue;
         }
-        if (matchCase ? a != b : FoldAscii(a) != FoldAscii(b)) {
+        if (matchCase ? a != b
+                      : AsciiLower(static_cast<char>(a)) != AsciiLower(static_cast<char>(b))) {
             return false;
         }
         ++i;

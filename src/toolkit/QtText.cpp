@@ -1,6 +1,6 @@
 #include "toolkit/QtText.h"
 
-#include "answer/TextCodecs.h"
+#include "platform/TextCodecs.h"
 
 namespace tavelo {
 

@@ -7,10 +7,10 @@
 
 #include "answer/ChatHistory.h"
 #include "answer/TextCodecs.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "json/JsonDocument.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "support/HttpsTestServer.h"
 #include "support/PageProbe.h"
 #include "support/TempDir.h"

@@ -13,12 +13,12 @@
 #include <cstdlib>
 #include <memory>
 
-#include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "decor/ButtonSkin.h"
 #include "decor/WindowShadow.h"
 #include "embedded/CloseButtonStrip.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "settings/SettingsWindow.h"
 #include "support/CompositorProcess.h"
 #include "support/TempDir.h"

@@ -13,7 +13,6 @@
 
 #include "SettingsFiller.h"
 #include "answer/TextCodecs.h"
-#include "app/AppState.h"
 #include "app/ChatPageFile.h"
 #include "app/MainWindow.h"
 #include "decor/ButtonSkin.h"
@@ -24,6 +23,7 @@
 #include "embedded/MinimizeButtonStrip.h"
 #include "page/ChatPage.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "support/HttpsTestServer.h"
 #include "support/PageProbe.h"
 #include "support/TempDir.h"

@@ -15,10 +15,10 @@
 
 #include "SettingsFiller.h"
 #include "answer/TextCodecs.h"
-#include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "app/MessageFlow.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "support/AnswerQuestion.h"
 #include "support/Gate.h"
 #include "support/HttpsTestServer.h"

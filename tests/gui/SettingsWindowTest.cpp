@@ -16,9 +16,9 @@
 #include <QTimer>
 
 #include "answer/TextCodecs.h"
-#include "app/AppState.h"
 #include "decor/WindowShadow.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
 #include "support/FileLimits.h"

@@ -5,9 +5,9 @@
 #include <QVariant>
 #include <QWebEnginePage>
 
-#include "app/AppState.h"
 #include "app/MainWindow.h"
 #include "platform/FileSystem.h"
+#include "settings/AppState.h"
 #include "support/AnswerQuestion.h"
 #include "support/PageProbe.h"
 #include "toolkit/ChatView.h"

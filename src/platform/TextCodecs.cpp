@@ -1,6 +1,7 @@
-#include "answer/TextCodecs.h"
+#include "platform/TextCodecs.h"
 
 #include "platform/CodePage936.h"
+#include "text/HexDigits.h"
 #include "text/Unicode.h"
 
 namespace tavelo {
@@ -30,7 +31,6 @@ std::u32string GbkToCodePoints(std::string_view gbk) {
 Text UrlEncode(std::string_view text, const UrlEncodeOptions& options) {
     const std::string utf8 = options.asUtf8 ? GbkToUtf8(text) : std::string();
     const std::string_view bytes = options.asUtf8 ? std::string_view(utf8) : text;
-    static constexpr char kHex[] = "0123456789ABCDEF";
     Text out;
     out.reserve(bytes.size() * 3);
     for (const char c : bytes) {
@@ -39,8 +39,8 @@ Text UrlEncode(std::string_view text, const UrlEncodeOptions& options) {
             out.push_back(c);
         } else {
             out.push_back('%');
-            out.push_back(kHex[byte >> 4]);
-            out.push_back(kHex[byte & 0x0F]);
+            out.push_back(kUpperHexDigits[byte >> 4]);
+            out.push_back(kUpperHexDigits[byte & 0x0F]);
         }
     }
     return out;

@@ -1,4 +1,4 @@
-// The program's process-wide state: the three settings texts, the answer lock and the focus
+// The program's process-wide chat state: the three settings texts, the answer lock and the focus
 // frames of the settings window. (The decoded shadow frames are the window decoration's, in
 // decor/ShadowPicture.h.)
 #pragma once
@@ -13,8 +13,6 @@
 #include "toolkit/ShapeBox.h"
 
 namespace tavelo {
-
-class MainWindow;
 
 struct AppState {
     // "name1", "name2" and "name3" of chat.ini, read when the main window has been created
@@ -31,9 +29,6 @@ struct AppState {
     // The focus frames of the settings window, made anew by each of its creations. A frame
     // destroyed with its window reads as null here, never as a dangling reference.
     std::array<QPointer<ShapeBox>, 5> FocusFrames;
-
-    // The chat window, for the message flow, which shows bubbles and status in it.
-    QPointer<MainWindow> mainWindow;
 };
 
 // The one instance; it lives as long as the process.
