@@ -265,7 +265,7 @@ struct Replacement {
 Text GiveTemporaryName(int fd, const Text& target) {
     const std::string procPath = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < 100; ++attempt) {
-        const Text temporary = TemporaryNameBeside(target);
+        Text temporary = TemporaryNameBeside(target);
         if (::linkat(AT_FDCWD, procPath.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) ==
                 0 ||
             ::linkat(fd, "", AT_FDCWD, temporary.c_str(), AT_EMPTY_PATH) == 0) {
