@@ -68,6 +68,7 @@ done
 wait
 
 failed=0
+failures=0
 for name in "${targets[@]}"; do
     log=$logs/$name.log
     status=$(cat "$logs/$name.status")
@@ -75,6 +76,7 @@ for name in "${targets[@]}"; do
     echo "$name: ${summary:-no summary} (exit $status)"
     if [[ $status -ne 0 ]]; then
         failed=1
+        failures=$((failures + 1))
         echo "---- $name failed; the end of its log ($log):"
         tail -n 40 "$log"
         for input in $(grep -oE "Test unit written to [^ ]+" "$log" | awk '{print $5}'); do
@@ -83,4 +85,5 @@ for name in "${targets[@]}"; do
         done
     fi
 done
+echo "fuzzing: $((${#targets[@]} - failures)) passed, $failures failed"
 exit $failed
