@@ -34,69 +34,19 @@
 #include "page/ChatPage.h"
 #include "platform/FileSystem.h"
 #include "settings/AppState.h"
+#include "support/ProcessMemory.h"
 #include "support/WebRequestBlocker.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/WebEngineSetup.h"
 
 namespace {
 
-// The Pss line of /proc/PID/smaps_rollup, in kB; 0 when the process is gone.
-long PssKb(int pid) {
-    std::ifstream rollup("/proc/" + std::to_string(pid) + "/smaps_rollup");
-    std::string line;
-    while (std::getline(rollup, line)) {
-        if (line.rfind("Pss:", 0) == 0) {
-            return std::stol(line.substr(4));
-        }
-    }
-    return 0;
-}
-
-// The parent of every process, from /proc/PID/stat.
-std::map<int, int> ParentsOfAll() {
-    std::map<int, int> parents;
-    for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-        const std::string name = entry.path().filename().string();
-        if (name.find_first_not_of("0123456789") != std::string::npos) {
-            continue;
-        }
-        std::ifstream stat(entry.path() / "stat");
-        std::string content((std::istreambuf_iterator<char>(stat)), {});
-        const auto close = content.rfind(')');  // the command may hold spaces and parentheses
-        if (close == std::string::npos) {
-            continue;
-        }
-        std::istringstream rest(content.substr(close + 2));
-        char state = 0;
-        int parent = 0;
-        rest >> state >> parent;
-        parents[std::stoi(name)] = parent;
-    }
-    return parents;
-}
-
-long TreePssKb(int root) {
-    const std::map<int, int> parents = ParentsOfAll();
-    long total = 0;
-    for (const auto& [pid, parent] : parents) {
-        for (int up = pid; up > 1;) {
-            if (up == root) {
-                total += PssKb(pid);
-                break;
-            }
-            const auto found = parents.find(up);
-            up = found == parents.end() ? 0 : found->second;
-        }
-    }
-    return total;
-}
-
 // Reports "loaded", lets the page settle for a moment, reports the tree's memory and ends.
 void ReportLoadedThenMemory() {
     std::printf("loaded\n");
     std::fflush(stdout);
     QTimer::singleShot(1000, [] {
-        std::printf("pss %ld\n", TreePssKb(getpid()));
+        std::printf("pss %ld\n", tavelo::test::TreePssOf(getpid()).totalKb);
         std::fflush(stdout);
         std::_Exit(0);
     });
