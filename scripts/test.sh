@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets everything up and runs the whole test suite: the core under AddressSanitizer and
-# UndefinedBehaviorSanitizer, then under ThreadSanitizer, then everything, windows included,
-# on a virtual screen of its own.
+# UndefinedBehaviorSanitizer, then under ThreadSanitizer, then everything, windows included;
+# each window test program starts a virtual screen (Xvfb) of its own.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
@@ -32,17 +32,13 @@ event_loop_suites+=":WakeableWait.*:PacedWait.*:*PacedWaitLength*"
 event_loop_suites+=":ProcessPendingEvents.*:LoadModal.*"
 event_loop_suites+=":MessageFlowTest.*:*MessageExchange*:*NothingToSend*"
 ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 timeout 900 \
-    xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
     "$TAVELO_ROOT/build-asan-gui/tests/gui/tavelo_gui_tests" --gtest_filter="$event_loop_suites"
 
 echo "== formatting and clang-tidy"
 "$TAVELO_ROOT/scripts/check-style.sh" "$TAVELO_ROOT/build"
 
 echo "== everything"
-# -noreset: Xvfb otherwise resets whenever its last client has gone, and a test that connects
-# just then is refused.
-xvfb-run -a -s "-screen 0 1280x1024x24 -noreset" \
-    ctest --test-dir "$TAVELO_ROOT/build" -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir "$TAVELO_ROOT/build" -j "$jobs" --output-on-failure --no-tests=error
 
 echo "== fuzzing"
 # Every fuzz target for a minute from its seed corpus, after the inputs that once broke one;

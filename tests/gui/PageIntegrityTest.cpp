@@ -13,6 +13,8 @@
 
 #include <QApplication>
 #include <QWebEnginePage>
+#include <cstdlib>
+#include <iostream>
 #include <regex>
 #include <string>
 
@@ -21,6 +23,7 @@
 #include "support/PageProbe.h"
 #include "support/TempDir.h"
 #include "support/TestCertificate.h"
+#include "support/VirtualScreen.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/WebEngineSetup.h"
 
@@ -142,6 +145,12 @@ int main(int argc, char** argv) {
     if (GTEST_FLAG_GET(list_tests)) {
         return RUN_ALL_TESTS();  // listing needs no display
     }
+    tavelo::test::VirtualScreen screen;  // as every window test, on a display of its own
+    if (!screen.Start()) {
+        std::cerr << "Xvfb did not start\n";
+        return 1;
+    }
+    setenv("DISPLAY", screen.display().c_str(), 1);
     tavelo::test::HttpsTestServer server;
     server.SetHandler(tavelo::ServeChangedFiles);
     tavelo::cdn = &server;
@@ -154,6 +163,10 @@ int main(int argc, char** argv) {
         tavelo::test::PublicKeyHash(tavelo::test::TrustedServerCredentials().certificate);
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", QByteArray::fromStdString(flags));
     tavelo::PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
-    return RUN_ALL_TESTS();
+    int result = 0;
+    {
+        QApplication app(argc, argv);
+        result = RUN_ALL_TESTS();
+    }
+    return result;
 }

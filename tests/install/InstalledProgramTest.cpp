@@ -26,13 +26,13 @@
 #include <vector>
 
 #include "DevToolsPage.h"
-#include "VirtualScreen.h"
 #include "page/ChatPage.h"
 #include "platform/FileSystem.h"
 #include "support/HttpsTestServer.h"
 #include "support/PageProbe.h"
 #include "support/TempDir.h"
 #include "support/TestCertificate.h"
+#include "support/VirtualScreen.h"
 
 namespace tavelo {
 namespace {
@@ -193,7 +193,7 @@ protected:
         environment.insert("PATH", "/usr/local/bin:/usr/bin:/bin");
         environment.insert("HOME", QString::fromStdString(home_.string()));
         environment.insert("LANG", "C.UTF-8");
-        environment.insert("DISPLAY", screen_.display());
+        environment.insert("DISPLAY", QString::fromStdString(screen_.display()));
         return environment;
     }
 

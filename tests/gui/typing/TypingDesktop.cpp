@@ -18,21 +18,13 @@ constexpr int kReportFd = 3;
 
 TypingDesktop::~TypingDesktop() {
     StopInputMethod();
-    display_.reset();
 }
 
 bool TypingDesktop::StartDisplay() {
-    // Xvfb picks a free display number and writes it once it accepts connections.
-    display_ = std::make_unique<ChildProcess>(
-        std::vector<std::string>{"Xvfb", "-displayfd", std::to_string(kReportFd), "-screen", "0",
-                                 "1280x1024x24", "-nolisten", "tcp", "-noreset"},
-        kReportFd);
-    const std::string number = display_->ReadLine();
-    if (number.empty()) {
-        display_.reset();
+    if (!screen_.Start()) {
         return false;
     }
-    setenv("DISPLAY", (":" + number).c_str(), 1);
+    setenv("DISPLAY", screen_.display().c_str(), 1);
     return true;
 }
 

@@ -10,6 +10,7 @@
 
 #include "support/ChildProcess.h"
 #include "support/TempDir.h"
+#include "support/VirtualScreen.h"
 
 namespace tavelo::test {
 
@@ -49,7 +50,8 @@ public:
 private:
     void StopInputMethod();
 
-    std::unique_ptr<ChildProcess> display_;
+    VirtualScreen screen_;  // declared first: ended last, after the daemons on it
+
     std::unique_ptr<TempDir> home_;
     std::unique_ptr<ChildProcess> bus_;
     std::unique_ptr<ChildProcess> daemon_;
