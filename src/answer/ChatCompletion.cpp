@@ -100,6 +100,7 @@ Text LookupChatCompletion(std::string_view question, std::string_view botNicknam
         .direct = address->plainHttp,
         .headers = RequestHeaders(settings.key),
         .data = RequestBody(question, botNickname, settings.model, history.Recent()),
+        .timeoutMs = settings.timeoutMs,
         .httpsRedirectsOnly = true,
     };
     const Text reply = HttpRequestText(address->url, args);

@@ -4,11 +4,15 @@
 //     url=http://127.0.0.1:8080/v1
 //     model=qwen2.5-1.5b-instruct
 //     key=
+//     timeout=60
 //
-// An empty or missing "url" means the built-in service. Read anew at every lookup (on the
+// An empty or missing "url" means the built-in service. "timeout", 1 to 300, is the time-out
+// of the exchange in seconds: a model computes its whole answer before it sends any of it,
+// which can take longer than the usual 5 s allow. Missing or anything else: the usual 5 s. Read anew at every lookup (on the
 // lookup's worker thread); nothing is cached, and section "pz" is never touched.
 #pragma once
 
+#include <cstdint>
 #include <string_view>
 
 #include "text/Text.h"
@@ -19,14 +23,18 @@ constexpr std::string_view kAnswerSection = "answer";
 constexpr std::string_view kAnswerUrlKey = "url";
 constexpr std::string_view kAnswerModelKey = "model";
 constexpr std::string_view kAnswerKeyKey = "key";
+constexpr std::string_view kAnswerTimeoutKey = "timeout";
+constexpr int kLongestAnswerTimeoutSeconds = 300;
 
 struct AnswerServiceSettings {
     Text url;    // base address of an OpenAI-compatible service; empty: the built-in one
     Text model;  // sent as it is
     Text key;    // sent as "Authorization: Bearer ..." when not empty
+    std::int32_t timeoutMs = 0;  // limit of each phase of the exchange; 0: the usual one
 };
 
-// The three values as the settings file holds them now; empty texts for anything missing.
+// The values as the settings file holds them now; empty texts and the usual time-out for
+// anything missing.
 AnswerServiceSettings ReadAnswerServiceSettings();
 
 // True when the settings file holds a non-empty "key" in section "answer".

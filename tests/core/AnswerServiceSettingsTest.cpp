@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -64,6 +65,41 @@ TEST_F(AnswerServiceSettingsTest, MissingFileOrSectionReadsEmpty) {
     EXPECT_EQ(settings.key, "");
     EXPECT_FALSE(SettingsFileHoldsKey());
 }
+
+struct TimeoutCase {
+    const char* name;
+    std::string line;
+    std::int32_t timeoutMs;
+};
+
+void PrintTo(const TimeoutCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class TimeoutSettingTest : public AnswerServiceSettingsTest,
+                           public ::testing::WithParamInterface<TimeoutCase> {};
+
+TEST_P(TimeoutSettingTest, WholeSecondsInRangeOrTheUsualTimeOut) {
+    WriteFileBytes(file_, "[answer]\r\nurl=http://127.0.0.1:8080/v1\r\n" + GetParam().line);
+
+    EXPECT_EQ(ReadAnswerServiceSettings().timeoutMs, GetParam().timeoutMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TimeoutSettingTest,
+    ::testing::Values(TimeoutCase{"missing", "", 0},
+                      TimeoutCase{"a_minute", "timeout=60\r\n", 60000},
+                      TimeoutCase{"blanks_around", "timeout =  90  \r\n", 90000},
+                      TimeoutCase{"one_second", "timeout=1\r\n", 1000},
+                      TimeoutCase{"longest", "timeout=300\r\n", 300000},
+                      TimeoutCase{"too_long", "timeout=301\r\n", 0},
+                      TimeoutCase{"zero", "timeout=0\r\n", 0},
+                      TimeoutCase{"negative", "timeout=-5\r\n", 0},
+                      TimeoutCase{"with_a_unit", "timeout=60s\r\n", 0},
+                      TimeoutCase{"fraction", "timeout=1.5\r\n", 0},
+                      TimeoutCase{"beyond_int", "timeout=99999999999999999999\r\n", 0},
+                      TimeoutCase{"empty", "timeout=\r\n", 0}),
+    [](const auto& row) { return std::string(row.param.name); });
 
 struct ModeCase {
     const char* name;

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "answer/AnswerLookup.h"
@@ -63,10 +65,10 @@ protected:
     }
 
     void Configure(const std::string& url, const std::string& model = "qwen2.5-1.5b-instruct",
-                   const std::string& key = "") {
+                   const std::string& key = "", const std::string& more = "") {
         test::WriteFileBytes(dir_ / "chat.ini", "[pz]\r\nname1=\r\n[answer]\r\nurl=" + url +
                                                     "\r\nmodel=" + model + "\r\nkey=" + key +
-                                                    "\r\n");
+                                                    "\r\n" + more);
     }
 
     test::TempDir dir_;
@@ -309,6 +311,22 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"unfinished_thinking", Completion("\"<think>嗯……\"")},
                       FailureCase{"time_out", {.neverAnswer = true}}),
     [](const auto& row) { return std::string(row.param.name); });
+
+// A model that computes its whole answer before sending a byte of it, for longer than the
+// usual limits allow.
+TEST_F(ChatCompletionTest, SlowModelIsWaitedForAsLongAsTheTimeoutSays) {
+    HttpsTestServer server(HttpsTestServer::Mode::kPlainHttp);
+    server.SetHandler([](const RecordedRequest&) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(6500));
+        return Completion("\"thought long\"");
+    });
+    Configure(server.Url("/v1"), "m", "", "timeout=30\r\n");
+
+    EXPECT_EQ(LookupAnswer("q"), "thought long");
+
+    Configure(server.Url("/v1"), "m", "", "timeout=1\r\n");
+    EXPECT_EQ(LookupAnswer("q"), kFallback);
+}
 
 TEST_F(ChatCompletionTest, NoServiceListeningEndsInTheFallback) {
     // Nothing listens on port 1 of the loopback address.

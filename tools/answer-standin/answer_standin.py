@@ -10,7 +10,8 @@ It speaks both protocols Tavelo can use, and answers by echoing the question:
   "model" and "messages" gets a "chat.completion" object whose choices[0].message.content
   echoes the last user message (and names the one before it, to show that the earlier
   exchanges came along); GET {base}/models lists the one model. With --key KEY, a request
-  without "Authorization: Bearer KEY" gets 401 and an error object, as those servers do.
+  without "Authorization: Bearer KEY" gets 401 and an error object, as those servers do;
+  with --think SECONDS, each completion comes that much later, as from a slow model.
 
 Start it, then point Tavelo at it, either through the environment (built-in service):
 
@@ -40,6 +41,7 @@ def echo(question):
 
 class AnswerHandler(BaseHTTPRequestHandler):
     key = ""
+    think_seconds = 0.0
     completions = 0
 
     def send_json(self, status, value):
@@ -88,6 +90,8 @@ class AnswerHandler(BaseHTTPRequestHandler):
             self.send_error_object(400, "the body is not a chat completion request",
                                    "invalid_request_error")
             return
+        # A model sends nothing until its whole answer is worked out.
+        time.sleep(AnswerHandler.think_seconds)
         answer = echo(asked[-1] if asked else "")
         if len(asked) > 1:
             answer += f"<br>（你上一句说：{asked[-2]}）"
@@ -111,6 +115,9 @@ if __name__ == "__main__":
     parser = argparse.ArgumentParser(description="A local stand-in for Tavelo's answer services.")
     parser.add_argument("port", nargs="?", type=int, default=8123)
     parser.add_argument("--key", default="", help="require 'Authorization: Bearer KEY'")
+    parser.add_argument("--think", type=float, default=0.0, metavar="SECONDS",
+                        help="wait this long before each chat completion, as a slow model does")
     arguments = parser.parse_args()
     AnswerHandler.key = arguments.key
+    AnswerHandler.think_seconds = max(0.0, arguments.think)
     ThreadingHTTPServer(("127.0.0.1", arguments.port), AnswerHandler).serve_forever()
