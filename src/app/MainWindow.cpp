@@ -29,6 +29,7 @@
 #include "embedded/SendButtonNormalPng.h"
 #include "embedded/SendButtonPressed2xPng.h"
 #include "embedded/SendButtonPressedPng.h"
+#include "page/ScriptLine.h"
 #include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
@@ -114,6 +115,7 @@ void MainWindow::onCreated() {
     }
     WriteChatPageFile();
     ui_->ChatView->setAddress(ToQString(ChatPagePath()));
+    keepBubblesForScreenReaders(ScreenReaderWatch::active());
     // The input area lies over the lowest part of the chat view.
     ui_->InputSeparator->raise();
     ui_->ChatView->lower();
@@ -139,6 +141,18 @@ void MainWindow::connectEvents() {
     connect(ui_->CloseButton, &PictureButton::clicked, this, &MainWindow::onCloseClicked);
     // The settings window is modal and owned by no window; the click returns once it is gone.
     connect(ui_->MenuButton, &PictureButton::clicked, this, [] { OpenSettingsWindow(); });
+    connect(screenReaderWatch_, &ScreenReaderWatch::activeChanged, this,
+            &MainWindow::keepBubblesForScreenReaders);
+}
+
+// A long chat keeps its far bubbles in a cheaper form that a screen reader cannot read; while
+// one reads the program, the page keeps them all as they are shown.
+void MainWindow::keepBubblesForScreenReaders(bool screenReader) {
+    if (screenReader || bubblesKeptForScreenReaders_) {
+        bubblesKeptForScreenReaders_ = screenReader;
+        ui_->ChatView->setAddress(
+            ToQString("javascript:" + KeepEveryBubbleRenderedScriptLine(screenReader)));
+    }
 }
 
 void MainWindow::onInputKeyPressed(int keyCode, int modifierState) {

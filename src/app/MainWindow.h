@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "toolkit/BorderlessWindow.h"
+#include "toolkit/ScreenReaderWatch.h"
 
 namespace tavelo {
 
@@ -45,11 +46,14 @@ private:
     void onFixedReplyClicked();
     void onMinimizeClicked();
     void onCloseClicked();
+    void keepBubblesForScreenReaders(bool screenReader);
 
     std::unique_ptr<Ui::MainWindow> ui_;
     // The last Enter press in the input box sent the box's text and its key has not been
     // released since: only then may the release tidy the box away.
     bool enterSent_ = false;
+    ScreenReaderWatch* screenReaderWatch_ = new ScreenReaderWatch(this);
+    bool bubblesKeptForScreenReaders_ = false;
 };
 
 }  // namespace tavelo

@@ -75,4 +75,9 @@ Text BubbleScriptLine(std::string_view name, std::string_view message, std::stri
                                           {kAvatarPlaceholder, escapedAvatarUrl}});
 }
 
+Text KeepEveryBubbleRenderedScriptLine(bool keep) {
+    return keep ? "if (window.KeepEveryGroupUnfolded) KeepEveryGroupUnfolded(true);"
+                : "if (window.KeepEveryGroupUnfolded) KeepEveryGroupUnfolded(false);";
+}
+
 }  // namespace tavelo

@@ -1,4 +1,4 @@
-// The script line that adds one chat bubble to the chat page.
+// The script lines the program runs in the chat page.
 #pragma once
 
 #include "text/Text.h"
@@ -17,5 +17,11 @@ Text EscapeScriptString(std::string_view gbk);
 // filled with the escaped name, message and avatar URL, in that order. The message stays
 // HTML: "<br>" breaks its line. The name "default" gives the user's bubble.
 Text BubbleScriptLine(std::string_view name, std::string_view message, std::string_view avatarUrl);
+
+// The call that keeps every bubble of a long chat rendered, and so in the page's
+// accessibility tree, while `keep` holds (a screen reader reads the program), and lets the
+// page fold the far ones again otherwise. It does nothing in a page file kept from a version
+// without the function.
+Text KeepEveryBubbleRenderedScriptLine(bool keep);
 
 }  // namespace tavelo

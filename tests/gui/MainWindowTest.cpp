@@ -4,6 +4,7 @@
 
 #include <memory>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QLabel>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include "answer/TextCodecs.h"
 #include "app/ChatPageFile.h"
 #include "app/MainWindow.h"
+#include "app/MessageFlow.h"
 #include "decor/ButtonSkin.h"
 #include "decor/WindowShadow.h"
 #include "embedded/CloseButtonStrip.h"
@@ -190,6 +192,42 @@ TEST_F(MainWindowTest, FixedReplyShowsTheBotBubbleAndTheOnlineStatus) {
               QString::fromUtf8("柠檬遇到糖"));
     EXPECT_EQ(window->titleLabel()->text(), QString::fromUtf8("柠檬遇到糖(在线)"));
     EXPECT_EQ(App().BotNickname, Utf8ToGbk("柠檬遇到糖"));
+}
+
+// Stands for a screen reader that starts reading the program, and stops when it goes.
+class ScreenReader {
+public:
+    ScreenReader() { QAccessible::setActive(true); }
+    ~ScreenReader() { QAccessible::setActive(false); }
+    ScreenReader(const ScreenReader&) = delete;
+    ScreenReader& operator=(const ScreenReader&) = delete;
+};
+
+// A long chat keeps its far bubbles in a cheaper form, not rendered, which is not in the
+// accessibility tree either. While a screen reader reads the program, every bubble stays
+// rendered (what AT-SPI then reads of them: accessibility/read_program_tree.py).
+TEST_F(MainWindowTest, EveryBubbleOfALongChatStaysReadableWhileAScreenReaderReads) {
+    Open();
+    constexpr int kCount = 250;
+    for (int i = 0; i < kCount; ++i) {
+        Text message = "message " + std::to_string(i);
+        SendChatMessage(message, 1);
+    }
+    ASSERT_TRUE(WaitForScript(page(), QStringLiteral("document.querySelectorAll('#msgs .msg')"
+                                                     ".length == %1")
+                                          .arg(kCount)));
+    const QString firstShown =
+        "document.querySelector('#msgs .msg .msg-ball').getClientRects().length > 0";
+    ASSERT_TRUE(WaitForScript(page(), "!(" + firstShown + ")")) << "the far bubbles fold";
+
+    {
+        ScreenReader reader;
+        EXPECT_TRUE(WaitForScript(page(), firstShown));
+        // Nor does a bubble added meanwhile fold the far ones.
+        settle();
+        EXPECT_TRUE(Evaluate(page(), firstShown).value_or(false).toBool());
+    }
+    EXPECT_TRUE(WaitForScript(page(), "!(" + firstShown + ")")) << "fold again once it has gone";
 }
 
 struct EnterRow {

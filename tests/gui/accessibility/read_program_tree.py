@@ -22,6 +22,8 @@ import time
 import pyatspi
 
 TIMEOUT = 60.0
+# Enough fixed replies that the first bubbles lie several screens above the visible part.
+LONG_CHAT = 250
 failures = []
 
 
@@ -227,6 +229,17 @@ def main():
         key("Return")
         check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == 2) is not None,
               "Enter on it adds another")
+
+        # A long chat: far from the visible part the page keeps its bubbles in a form that is
+        # not rendered, which a screen reader could not read; while one reads, every bubble
+        # stays an entry of the log.
+        subprocess.run(["xdotool", "key", "--clearmodifiers", "--delay", "15", "--repeat",
+                        str(LONG_CHAT), "space"], check=True, timeout=TIMEOUT)
+        total = LONG_CHAT + 2
+        check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == total, 120)
+              is not None,
+              "in a chat of %d bubbles, each of the %d fixed replies is an entry of the log "
+              "(entries: %d)" % (total + 2, total, log_entries(window).count("柠檬遇到糖 233")))
 
         # Enter on the menu button opens the settings window, a dialog.
         check_tab_order(window, ["设置"], "chat window")
