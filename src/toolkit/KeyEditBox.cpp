@@ -72,10 +72,13 @@ void KeyEditBox::keyPressEvent(QKeyEvent* event) {
         return;
     }
     const QPointer<KeyEditBox> alive(this);
-    emit keyPressed(VirtualKeyCode(event->key()), ModifierState(event->modifiers()));
+    const int key = event->key();
+    pressesBeingHandled_.append(key);
+    emit keyPressed(VirtualKeyCode(key), ModifierState(event->modifiers()));
     if (!alive) {
         return;
     }
+    pressesBeingHandled_.removeLast();
     if (enter) {
         // Every Enter breaks the line, whatever modifiers are held (the plain text control
         // would ignore Ctrl+Enter).
@@ -84,12 +87,44 @@ void KeyEditBox::keyPressEvent(QKeyEvent* event) {
             textCursor().insertText(QStringLiteral("\n"));
             ensureCursorVisible();
         }
-        return;
+    } else {
+        QPlainTextEdit::keyPressEvent(event);
     }
-    QPlainTextEdit::keyPressEvent(event);
+    if (!pressBeingHandled(key)) {
+        reportHeldReleases(key);
+    }
+}
+
+bool KeyEditBox::pressBeingHandled(int qtKey) const {
+    return pressesBeingHandled_.contains(qtKey);
+}
+
+bool KeyEditBox::reportHeldReleases(int qtKey) {
+    const QPointer<KeyEditBox> alive(this);
+    for (qsizetype i = 0; i < heldReleases_.size();) {
+        if (heldReleases_[i].qtKey != qtKey) {
+            ++i;
+            continue;
+        }
+        const HeldRelease release = heldReleases_.takeAt(i);
+        emit keyReleased(release.keyCode, release.modifierState);
+        if (!alive) {
+            return false;
+        }
+        i = 0;  // a handler may have changed the list
+    }
+    return true;
 }
 
 void KeyEditBox::keyReleaseEvent(QKeyEvent* event) {
+    if (!event->isAutoRepeat() && pressBeingHandled(event->key())) {
+        // The press's own handling (the line break of Enter, say) comes first, as it would
+        // have had the handler not waited.
+        heldReleases_.append(
+            {event->key(), VirtualKeyCode(event->key()), ModifierState(event->modifiers())});
+        event->accept();
+        return;
+    }
     if (!event->isAutoRepeat()) {
         const QPointer<KeyEditBox> alive(this);
         emit keyReleased(VirtualKeyCode(event->key()), ModifierState(event->modifiers()));

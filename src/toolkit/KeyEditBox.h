@@ -15,8 +15,11 @@ namespace tavelo {
 // the box leaves the new line break in it. Text also comes from an input method (IBus,
 // fcitx); an Enter press that reaches the box while a composition is still open belongs to
 // the input method and is neither reported nor turned into a line break. A handler may run a nested
-// event loop and may even destroy the box; the box then does nothing more with the key. While the
-// box does not have the focus its selection is not shown (unless hideSelection is false).
+// event loop and may even destroy the box; the box then does nothing more with the key. A key let
+// go while its press is still being handled (its handler runs a nested event loop) is reported
+// released only once the press is done, line break included, as the keyboard's order has it.
+// While the box does not have the focus its selection is not shown (unless hideSelection is
+// false).
 class KeyEditBox : public QPlainTextEdit {
     Q_OBJECT
     Q_PROPERTY(bool hideSelection READ hideSelection WRITE setHideSelection)
@@ -54,9 +57,21 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    struct HeldRelease {
+        int qtKey;
+        int keyCode;
+        int modifierState;
+    };
+
     void applySelectionColours(bool visible);
+    bool pressBeingHandled(int qtKey) const;
+    // Reports the releases of `qtKey` that came while its presses were being handled; false
+    // when a handler destroyed the box.
+    bool reportHeldReleases(int qtKey);
 
     bool hideSelection_ = true;
+    QList<int> pressesBeingHandled_;  // Qt key codes, the innermost last
+    QList<HeldRelease> heldReleases_;
 };
 
 }  // namespace tavelo

@@ -87,5 +87,55 @@ INSTANTIATE_TEST_SUITE_P(
                  "\n"}),
     [](const auto& row) { return std::string(row.param.name); });
 
+// A hand lets Enter go a moment after pressing it, long before the answer comes: the send's
+// line break still goes away once the exchange is done, also when a second message is sent
+// while the first answer is awaited.
+class EnterAtHandSpeed : public ChatWindowFixture {
+protected:
+    // Presses and lets go of Enter at once, as a keyboard does.
+    static void PressEnter() {
+        ASSERT_TRUE(TypingDesktop::Xdotool({"keydown", "Return"}));
+        ASSERT_TRUE(TypingDesktop::Xdotool({"keyup", "Return"}));
+    }
+
+    void SetUp() override {
+        ChatWindowFixture::SetUp();
+        QObject::connect(&inputBox(), &KeyEditBox::keyReleased, &inputBox(),
+                         [this](int keyCode, int) { enterReleases_ += keyCode == 13 ? 1 : 0; });
+    }
+
+    int enterReleases_ = 0;
+};
+
+TEST_F(EnterAtHandSpeed, LetGoBeforeTheAnswerLeavesTheBoxEmpty) {
+    ASSERT_TRUE(TypingDesktop::Xdotool({"type", "draft"}));
+    ASSERT_TRUE(WaitUntil([&] { return BoxText() == "draft"; })) << BoxText();
+
+    PressEnter();
+
+    EXPECT_EQ(BubblesWhenThereAre(2), (std::vector<std::string>{"draft", "ok"}));
+    ASSERT_TRUE(WaitUntil([&] { return enterReleases_ == 1; }));
+    EXPECT_EQ(BoxText(), "");
+    EXPECT_EQ(Questions(), std::vector<std::string>{EncodedQuestion("draft")});
+}
+
+TEST_F(EnterAtHandSpeed, SecondSendWhileTheFirstAnswerIsAwaitedLeavesTheBoxEmpty) {
+    ASSERT_TRUE(TypingDesktop::Xdotool({"type", "one"}));
+    ASSERT_TRUE(WaitUntil([&] { return BoxText() == "one"; })) << BoxText();
+    // The keys wait in the X server while the test is not handling events, and reach the
+    // window one after the other: the second message is typed and sent inside the first
+    // exchange, long before its answer.
+    PressEnter();
+    ASSERT_TRUE(TypingDesktop::Xdotool({"type", "two"}));
+    PressEnter();
+
+    EXPECT_EQ(BubblesWhenThereAre(4).size(), 4u);
+    ASSERT_TRUE(WaitUntil([&] { return enterReleases_ == 2; }));
+    EXPECT_EQ(BoxText(), "");
+    // The exchange nested in the first one asks first.
+    EXPECT_EQ(Questions(),
+              (std::vector<std::string>{EncodedQuestion("two"), EncodedQuestion("one")}));
+}
+
 }  // namespace
 }  // namespace tavelo::test

@@ -122,9 +122,9 @@ TEST_F(InputMethod, CommittedPinyinIsSentAsChinese) {
 
     EXPECT_EQ(BubblesWhenThereAre(2), (std::vector<std::string>{"你好", "ok"}));
     EXPECT_EQ(Questions(), std::vector<std::string>{EncodedQuestion(Utf8ToGbk("你好"))});
-    // The key was let go while the answer was awaited: only the send's line break is left,
-    // which the next send drops.
-    EXPECT_TRUE(WaitUntil([&] { return BoxText() == "\n"; })) << BoxText();
+    // The key was let go while the answer was awaited; once the exchange is done, the
+    // release takes the send's line break away.
+    EXPECT_TRUE(WaitUntil([&] { return BoxText().empty(); })) << BoxText();
 }
 
 TEST_F(InputMethod, EnterThatEndsACompositionKeepsTheDraft) {
