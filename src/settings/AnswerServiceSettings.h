@@ -8,8 +8,9 @@
 //
 // An empty or missing "url" means the built-in service. "timeout", 1 to 300, is the time-out
 // of the exchange in seconds: a model computes its whole answer before it sends any of it,
-// which can take longer than the usual 5 s allow. Missing or anything else: the usual 5 s. Read anew at every lookup (on the
-// lookup's worker thread); nothing is cached, and section "pz" is never touched.
+// which can take longer than the usual limits allow; missing or anything else keeps them.
+// Read anew at every lookup (on the lookup's worker thread); nothing is cached, and section
+// "pz" is never touched.
 #pragma once
 
 #include <cstdint>
