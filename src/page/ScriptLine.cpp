@@ -76,8 +76,8 @@ Text BubbleScriptLine(std::string_view name, std::string_view message, std::stri
 }
 
 Text KeepEveryBubbleRenderedScriptLine(bool keep) {
-    return keep ? "if (window.KeepEveryGroupUnfolded) KeepEveryGroupUnfolded(true);"
-                : "if (window.KeepEveryGroupUnfolded) KeepEveryGroupUnfolded(false);";
+    return Text("if (window.KeepEveryGroupUnfolded) KeepEveryGroupUnfolded(") +
+           (keep ? "true" : "false") + ");";
 }
 
 }  // namespace tavelo

@@ -18,8 +18,7 @@ std::int32_t TimeoutMs(std::string_view seconds) {
     int value = 0;
     const char* end = seconds.data() + seconds.size();
     const auto [stop, error] = std::from_chars(seconds.data(), end, value);
-    if (seconds.empty() || error != std::errc() || stop != end || value < 1 ||
-        value > kLongestAnswerTimeoutSeconds) {
+    if (error != std::errc() || stop != end || value < 1 || value > kLongestAnswerTimeoutSeconds) {
         return 0;
     }
     return value * 1000;

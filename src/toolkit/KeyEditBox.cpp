@@ -1,5 +1,7 @@
 #include "toolkit/KeyEditBox.h"
 
+#include <algorithm>
+
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTextBlock>
@@ -99,21 +101,19 @@ bool KeyEditBox::pressBeingHandled(int qtKey) const {
     return pressesBeingHandled_.contains(qtKey);
 }
 
-bool KeyEditBox::reportHeldReleases(int qtKey) {
+void KeyEditBox::reportHeldReleases(int qtKey) {
     const QPointer<KeyEditBox> alive(this);
-    for (qsizetype i = 0; i < heldReleases_.size();) {
-        if (heldReleases_[i].qtKey != qtKey) {
-            ++i;
-            continue;
+    const auto ofThisKey = [qtKey](const HeldRelease& release) { return release.qtKey == qtKey; };
+    // Looked up anew after each report: a handler may have changed the list.
+    while (alive) {
+        const auto held = std::find_if(heldReleases_.begin(), heldReleases_.end(), ofThisKey);
+        if (held == heldReleases_.end()) {
+            return;
         }
-        const HeldRelease release = heldReleases_.takeAt(i);
+        const HeldRelease release = *held;
+        heldReleases_.erase(held);
         emit keyReleased(release.keyCode, release.modifierState);
-        if (!alive) {
-            return false;
-        }
-        i = 0;  // a handler may have changed the list
     }
-    return true;
 }
 
 void KeyEditBox::keyReleaseEvent(QKeyEvent* event) {

@@ -65,9 +65,9 @@ private:
 
     void applySelectionColours(bool visible);
     bool pressBeingHandled(int qtKey) const;
-    // Reports the releases of `qtKey` that came while its presses were being handled; false
-    // when a handler destroyed the box.
-    bool reportHeldReleases(int qtKey);
+    // Reports the releases of `qtKey` that came while its presses were being handled, in
+    // their order, until none is left or a handler destroys the box.
+    void reportHeldReleases(int qtKey);
 
     bool hideSelection_ = true;
     QList<int> pressesBeingHandled_;  // Qt key codes, the innermost last
