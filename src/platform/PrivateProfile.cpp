@@ -6,6 +6,7 @@
 #include "platform/CodePage936.h"
 #include "platform/FileSystem.h"
 #include "text/AsciiCase.h"
+#include "text/Cesu8.h"
 #include "text/TextSearch.h"
 #include "text/TextTrim.h"
 #include "text/Unicode.h"
@@ -14,42 +15,124 @@ namespace tavelo {
 namespace {
 
 constexpr std::string_view kUtf8Mark = "\xEF\xBB\xBF";
+constexpr std::string_view kUtf16LeMark = "\xFF\xFE";
 
 // How the bytes of a file are read. A file that starts with the UTF-8 byte-order mark holds
-// UTF-8: its names and values are converted to and from code page 936 at the file's edge,
-// and its bytes are scanned one by one (a UTF-8 sequence never holds an ASCII byte). Any
-// other file holds code page 936, whose two-byte characters are stepped over whole.
-enum class Encoding { kCodePage936, kUtf8 };
+// UTF-8, one that starts with the UTF-16LE mark (a "Unicode" file of Windows' Notepad) holds
+// UTF-16LE: their names and values are converted to and from code page 936 at the file's
+// edge. Any other file holds code page 936.
+enum class Encoding { kCodePage936, kUtf8, kUtf16Le };
 
-Encoding EncodingOf(std::string_view content) {
-    return content.substr(0, kUtf8Mark.size()) == kUtf8Mark ? Encoding::kUtf8
-                                                            : Encoding::kCodePage936;
+// A file taken apart for reading and editing: its byte-order mark, the text that is scanned
+// for lines, and in a UTF-16 file of an odd size the last byte, which is no whole unit and is
+// kept last. The text of a UTF-16 file is its units spelled as CESU-8, so that it is scanned
+// byte by byte like a UTF-8 file (neither holds an ASCII byte inside a longer sequence) and
+// goes back to the very same units.
+struct ProfileText {
+    Encoding encoding = Encoding::kCodePage936;
+    std::string_view mark;
+    std::string text;
+    std::string_view dangling;
+};
+
+ProfileText Unpack(std::string_view content) {
+    ProfileText file;
+    if (content.starts_with(kUtf8Mark)) {
+        file.encoding = Encoding::kUtf8;
+        file.mark = content.substr(0, kUtf8Mark.size());
+        file.text = content.substr(kUtf8Mark.size());
+    } else if (content.starts_with(kUtf16LeMark)) {
+        file.encoding = Encoding::kUtf16Le;
+        file.mark = content.substr(0, kUtf16LeMark.size());
+        const std::string_view bytes = content.substr(kUtf16LeMark.size());
+        std::u16string units(bytes.size() / 2, u'\0');
+        for (std::size_t i = 0; i < units.size(); ++i) {
+            units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
+                                             static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
+        }
+        file.text = EncodeCesu8(units);
+        file.dangling = bytes.substr(units.size() * 2);
+    } else {
+        file.text = content;
+    }
+    return file;
 }
 
+// The file's bytes again, around a new text.
+ByteArray Pack(const ProfileText& file, std::string_view text) {
+    ByteArray bytes(file.mark);
+    if (file.encoding == Encoding::kUtf16Le) {
+        for (const char16_t unit : DecodeCesu8(text)) {
+            bytes.push_back(static_cast<char>(unit & 0xFF));
+            bytes.push_back(static_cast<char>(unit >> 8));
+        }
+    } else {
+        bytes.append(text);
+    }
+    bytes.append(file.dangling);
+    return bytes;
+}
+
+// The settings file stands in for the Windows service, whose code page 936 has lead bytes
+// 0x81 to 0xFE only: byte 0x80 is a character of its own there, the euro sign (unlike the
+// program's own text rule, which steps over it with the byte after it). UTF-8 and UTF-16 text
+// is scanned byte by byte.
 std::size_t CharLength(Encoding encoding, std::string_view text, std::size_t pos) {
-    return encoding == Encoding::kUtf8 ? 1 : CharLengthAt(text, pos);
+    if (encoding != Encoding::kCodePage936) {
+        return 1;
+    }
+    const auto byte = static_cast<unsigned char>(text[pos]);
+    return byte >= 0x81 && byte <= 0xFE && pos + 1 < text.size() ? 2 : 1;
 }
 
 std::size_t FindChar(Encoding encoding, std::string_view text, char c) {
-    return encoding == Encoding::kUtf8 ? text.find(c) : FindText(text, std::string_view(&c, 1));
+    for (std::size_t i = 0; i < text.size(); i += CharLength(encoding, text, i)) {
+        if (text[i] == c) {
+            return i;
+        }
+    }
+    return kNotFound;
 }
 
 std::size_t FindLastChar(Encoding encoding, std::string_view text, char c) {
-    return encoding == Encoding::kUtf8 ? text.rfind(c)
-                                       : FindLastText(text, std::string_view(&c, 1));
+    std::size_t found = kNotFound;
+    for (std::size_t i = 0; i < text.size(); i += CharLength(encoding, text, i)) {
+        if (text[i] == c) {
+            found = i;
+        }
+    }
+    return found;
 }
 
-// A name or value of ours as the file spells it.
+// A name or value of ours as the file's text spells it.
 std::string ToFile(Encoding encoding, std::string_view text) {
-    return encoding == Encoding::kUtf8 ? EncodeUtf8(DecodeCodePage936(text)) : std::string(text);
+    switch (encoding) {
+        case Encoding::kUtf8:
+            return EncodeUtf8(DecodeCodePage936(text));
+        case Encoding::kUtf16Le:
+            return EncodeCesu8(EncodeUtf16(DecodeCodePage936(text)));
+        case Encoding::kCodePage936:
+            break;
+    }
+    return std::string(text);
 }
 
 Text FromFile(Encoding encoding, std::string_view text) {
-    return encoding == Encoding::kUtf8 ? EncodeCodePage936(DecodeUtf8(text)) : Text(text);
+    switch (encoding) {
+        case Encoding::kUtf8:
+            return EncodeCodePage936(DecodeUtf8(text));
+        case Encoding::kUtf16Le:
+            return EncodeCodePage936(DecodeUtf16(DecodeCesu8(text)));
+        case Encoding::kCodePage936:
+            break;
+    }
+    return Text(text);
 }
 
+// Blanks around names and values do not count; Ctrl+Z, an old end-of-file mark, is one of
+// them for the Windows service.
 std::string_view TrimBlanks(std::string_view text) {
-    return TrimBytes(text, " \t\r\v\f");
+    return TrimBytes(text, " \t\r\v\f\x1A");
 }
 
 // Equal without regard to the case of ASCII letters; the bytes of a two-byte character must
@@ -90,7 +173,7 @@ struct ProfileLine {
 // two-byte character.
 std::vector<ProfileLine> SplitLines(Encoding encoding, std::string_view content) {
     std::vector<ProfileLine> lines;
-    std::size_t at = encoding == Encoding::kUtf8 ? kUtf8Mark.size() : 0;
+    std::size_t at = 0;
     while (at < content.size()) {
         ProfileLine line;
         line.begin = at;
@@ -193,14 +276,15 @@ bool NameCanBeReadBack(std::string_view name, bool isSection) {
         return false;
     }
     if (isSection) {
-        return FindText(name, "]") == kNotFound;
+        return FindChar(Encoding::kCodePage936, name, ']') == kNotFound;
     }
-    return FindText(name, "=") == kNotFound && name.front() != '[' && name.front() != ';';
+    return FindChar(Encoding::kCodePage936, name, '=') == kNotFound && name.front() != '[' &&
+           name.front() != ';';
 }
 
-Text WithValue(std::string_view content, std::string_view ourSection, std::string_view ourKey,
-               std::string_view ourValue) {
-    const Encoding encoding = EncodingOf(content);
+// The file's text with the value set, in the encoding of `encoding`.
+Text WithValue(Encoding encoding, std::string_view content, std::string_view ourSection,
+               std::string_view ourKey, std::string_view ourValue) {
     const std::string section = ToFile(encoding, ourSection);
     const std::string key = ToFile(encoding, ourKey);
     const std::string value = ToFile(encoding, ourValue);
@@ -259,19 +343,22 @@ Text GetPrivateProfileString(std::string_view section, std::string_view key, std
     if (!content) {
         return {};
     }
-    const Encoding encoding = EncodingOf(*content);
-    const std::vector<ProfileLine> lines = SplitLines(encoding, *content);
+    const ProfileText file = Unpack(*content);
+    const Encoding encoding = file.encoding;
+    const std::vector<ProfileLine> lines = SplitLines(encoding, file.text);
     const ProfileSpot spot =
         Locate(encoding, lines, ToFile(encoding, section), ToFile(encoding, key));
     if (!spot.entry) {
         return {};
     }
-    const Text value = FromFile(encoding, CutAtZero(WithoutQuotes(lines[*spot.entry].value)));
+    // A zero byte ends the value as it ends a zero-terminated string, before the quotation
+    // marks are looked at: k="ab<zero>cd" reads "ab with its opening mark.
+    const Text value = FromFile(encoding, WithoutQuotes(CutAtZero(lines[*spot.entry].value)));
     // Whole characters only, as many as fit before the terminating zero.
     const std::size_t room = bufferSize - 1;
     std::size_t length = 0;
     while (length < value.size()) {
-        const std::size_t next = length + CharLengthAt(value, length);
+        const std::size_t next = length + CharLength(Encoding::kCodePage936, value, length);
         if (next > room) {
             break;
         }
@@ -294,8 +381,9 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
         }
         content.emplace();
     }
-    return WriteFileRefusingReadOnly(path,
-                                     WithValue(*content, section, key, SingleLineValue(value)));
+    const ProfileText file = Unpack(*content);
+    return WriteFileRefusingReadOnly(path, Pack(file, WithValue(file.encoding, file.text, section,
+                                                                key, SingleLineValue(value))));
 }
 
 }  // namespace tavelo

@@ -2,11 +2,12 @@
 // does it, on top of our own file layer.
 //
 // A file is lines of "[section]" headers, "key=value" entries and ";" comments, ended by CR LF,
-// LF or CR. Section and key names match without regard to ASCII case, and blanks around names
-// and values do not count. Only the first section of a name is looked at, and only the first
-// entry of a key in it. Bytes of two-byte characters are never taken for brackets, "=" or
-// letters. A file that starts with the UTF-8 byte-order mark is read and written as UTF-8,
-// converted from and to code page 936 at its edge.
+// LF or CR. Section and key names match without regard to ASCII case, and blanks (Ctrl+Z
+// among them) around names and values do not count. Only the first section of a name is
+// looked at, and only the first entry of a key in it. Bytes of two-byte characters (lead
+// bytes 0x81 to 0xFE; 0x80 is the euro sign on its own) are never taken for brackets, "=" or
+// letters. A file that starts with the UTF-8 or the UTF-16LE byte-order mark is read and
+// written in that encoding, converted from and to code page 936 at its edge.
 #pragma once
 
 #include <cstddef>
@@ -17,10 +18,10 @@
 namespace tavelo {
 
 // The value of `key` in `section` of the file at `path`. Anything missing (file, section,
-// key or value) gives the empty text. One pair of double or single quotation marks around the
-// value is dropped. The value is cut to at most `bufferSize` - 1 bytes, as
-// a buffer of that size holds it with its terminating zero; the cut never splits a two-byte
-// character.
+// key or value) gives the empty text. The value ends at a zero byte, and then one pair of
+// double or single quotation marks around it is dropped. The value is cut to at most `bufferSize` -
+// 1 bytes, as a buffer of that size holds it with its terminating zero; the cut never splits a
+// two-byte character.
 Text GetPrivateProfileString(std::string_view section, std::string_view key, std::size_t bufferSize,
                              const Text& path);
 

@@ -9,13 +9,16 @@
 #include "platform/FileSystem.h"
 #include "platform/PrivateProfile.h"
 #include "support/TempDir.h"
+#include "support/Utf16LeFile.h"
 
 namespace tavelo {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 using test::ReadFileBytes;
 using test::TempDir;
+using test::Utf16LeFile;
 using test::WriteFileBytes;
 
 constexpr std::size_t kBuffer = 10240;
@@ -25,6 +28,8 @@ const std::string kTrailUpperA = "\x81\x41";
 const std::string kTrailLowerA = "\x81\x61";
 // A character whose second byte is "]".
 const std::string kTrailBracket = "\x81\x5D";
+// The euro sign, a character of one byte in code page 936.
+const std::string kEuro = "\x80";
 
 struct ReadCase {
     const char* name;
@@ -116,7 +121,45 @@ INSTANTIATE_TEST_SUITE_P(
         ReadCase{"utf8_mark_chinese_key", "\xEF\xBB\xBF[pz]\r\n\xE5\xB0\x8F=x\r\n", "pz",
                  "\xD0\xA1", "x"},
         ReadCase{"utf8_mark_ill_formed_bytes", "\xEF\xBB\xBF[pz]\r\nname1=a\xC4\xE3\r\n", "pz",
-                 "name1", "a??"}),
+                 "name1", "a??"},
+        // Byte 0x80 is the euro sign on its own, never the first byte of a pair.
+        ReadCase{"euro_sign_section", "[" + kEuro + "]\r\nk=v\r\n", kEuro, "k", "v"},
+        ReadCase{"euro_sign_before_equals", "[pz]\r\nk" + kEuro + "=v\r\n", "pz", "k" + kEuro, "v"},
+        ReadCase{"euro_sign_before_a_two_byte_character",
+                 "[pz]\r\nname1=" + kEuro + "\xC4\xE3" + kEuro + "\r\n", "pz", "name1",
+                 kEuro + "\xC4\xE3" + kEuro},
+        // Ctrl+Z counts as a blank around names and values, not inside them.
+        ReadCase{"ctrl_z_around_names_and_values",
+                 "\x1A[\x1Apz\x1A]\x1A\r\n\x1A"
+                 "name1\x1A=\x1A"
+                 "Bot\x1A"
+                 "Two\x1A\r\n",
+                 "pz", "name1",
+                 "Bot\x1A"
+                 "Two"},
+        ReadCase{"ctrl_z_outside_quotes", "[pz]\r\nname1=\x1A\" a \"\x1A\r\n", "pz", "name1",
+                 " a "},
+        ReadCase{"ctrl_z_line_is_blank", "[pz]\r\n\x1A\r\nname1=a\r\n", "pz", "name1", "a"},
+        // A zero byte ends the value before its quotation marks are looked at.
+        ReadCase{"zero_byte_inside_quotes", "[pz]\r\nname1=\"ab\0cd\"\r\n"s, "pz", "name1", "\"ab"},
+        ReadCase{"zero_byte_after_the_closing_quote", "[pz]\r\nname1=\"ab\"\0cd\r\n"s, "pz",
+                 "name1", "ab"},
+        ReadCase{"zero_byte_keeps_the_blank_before_it", "[pz]\r\nname1=ab \0cd\r\n"s, "pz", "name1",
+                 "ab "},
+        ReadCase{"utf16_mark_value_in_code_page_936",
+                 Utf16LeFile(u"[pz]\r\nname1=\u4F60\u597D\r\n"), "pz", "name1", "\xC4\xE3\xBA\xC3"},
+        ReadCase{"utf16_mark_chinese_section_and_key",
+                 Utf16LeFile(u"[\u5C0F]\nname1=a\n[pz]\n\u5C0F=b\n"), "pz", "\xD0\xA1", "b"},
+        ReadCase{"utf16_mark_euro_sign", Utf16LeFile(u"[pz]\rname1=\u20AC\r"), "pz", "name1",
+                 kEuro},
+        ReadCase{"utf16_mark_character_outside_code_page_936",
+                 Utf16LeFile(u"[pz]\r\nname1=a\U0001F600b\r\n"), "pz", "name1", "a?b"},
+        ReadCase{"utf16_mark_lone_surrogate", Utf16LeFile(u"[pz]\r\nname1=a\xDC00\xD800\r\n"), "pz",
+                 "name1", "a??"},
+        ReadCase{"utf16_mark_zero_unit_inside_quotes",
+                 Utf16LeFile(u"[pz]\r\nname1=\"ab\0cd\"\r\n"s), "pz", "name1", "\"ab"},
+        ReadCase{"utf16_mark_odd_last_byte", Utf16LeFile(u"[pz]\r\nname1=ab") + "\x0A", "pz",
+                 "name1", "ab"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ProfileRead, MissingFileOrOtherThanAFileReadsEmpty) {
@@ -136,6 +179,7 @@ struct CutCase {
     const char* name;
     std::string value;
     std::size_t expectedLength;
+    std::size_t buffer = kBuffer;
 };
 
 class ProfileCutTest : public ::testing::TestWithParam<CutCase> {};
@@ -145,7 +189,7 @@ TEST_P(ProfileCutTest, LongValuesAreCutToTheBuffer) {
     TempDir dir;
     const Text path = (dir / "chat.ini").string();
     WriteFileBytes(path, "[pz]\r\nname1=" + c.value + "\r\n");
-    EXPECT_EQ(GetPrivateProfileString("pz", "name1", kBuffer, path),
+    EXPECT_EQ(GetPrivateProfileString("pz", "name1", c.buffer, path),
               c.value.substr(0, c.expectedLength));
 }
 
@@ -157,7 +201,12 @@ INSTANTIATE_TEST_SUITE_P(
         CutCase{"far_over", std::string(50000, 'a'), 10239},
         // 10238 ASCII bytes and a two-byte character: it does not fit whole.
         CutCase{"character_across_the_cut", std::string(10238, 'a') + "\xC4\xE3" + "b", 10238},
-        CutCase{"character_ending_at_the_cut", std::string(10237, 'a') + "\xC4\xE3" + "b", 10239}),
+        CutCase{"character_ending_at_the_cut", std::string(10237, 'a') + "\xC4\xE3" + "b", 10239},
+        // The euro sign is one byte, so it fits where a two-byte character would not, and the
+        // character after it is not torn apart.
+        CutCase{"euro_sign_alone_in_a_buffer_of_two", kEuro + "abc", 1, 2},
+        CutCase{"euro_sign_before_a_two_byte_character", kEuro + "\xC4\xE3", 1, 3},
+        CutCase{"euro_signs_to_the_cut", kEuro + kEuro + kEuro + "\xC4\xE3", 3, 5}),
     [](const auto& row) { return std::string(row.param.name); });
 
 struct WriteCase {
@@ -231,6 +280,34 @@ INSTANTIATE_TEST_SUITE_P(
                   "\xEF\xBB\xBF[a]\nk=\xE4\xBD\xA0\n[pz]\nname1=\xE5\xA5\xBD\n"},
         WriteCase{"new_key_after_a_last_line_ending_in_a_lone_carriage_return", "[pz]\nx=1\r",
                   "name1", "v", "[pz]\nx=1\rname1=v\n"},
+        WriteCase{"euro_sign", std::nullopt, "name1", kEuro + "5",
+                  "[pz]\r\nname1=" + kEuro + "5\r\n"},
+        WriteCase{"euro_sign_utf8_file", "\xEF\xBB\xBF", "name1", kEuro,
+                  "\xEF\xBB\xBF[pz]\r\nname1=\xE2\x82\xAC\r\n"},
+        WriteCase{"euro_sign_utf16_file", Utf16LeFile(u"[pz]\nname1=\n"), "name1", kEuro,
+                  Utf16LeFile(u"[pz]\nname1=\u20AC\n")},
+        WriteCase{"ctrl_z_around_an_entry_keeps_its_spelling", "[pz]\x1A\r\n\x1Aname1\x1A=old\r\n",
+                  "name1", "new", "[pz]\x1A\r\n\x1Aname1\x1A=new\r\n"},
+        WriteCase{"ctrl_z_ending_a_value_is_a_blank", std::nullopt, "name1", "a\x1A",
+                  "[pz]\r\nname1=a\x1A\r\n", "a"},
+        WriteCase{"zero_byte_inside_quotes", std::nullopt, "name1", "\"ab\0cd\""s,
+                  "[pz]\r\nname1=\"ab\r\n", "\"ab"},
+        WriteCase{"utf16_file_gets_utf16", Utf16LeFile(u"[pz]\r\nname1=a\r\n"), "name1",
+                  "\xC4\xE3\xBA\xC3", Utf16LeFile(u"[pz]\r\nname1=\u4F60\u597D\r\n")},
+        WriteCase{"utf16_file_new_key", Utf16LeFile(u"[pz]\rname1=\u4F60\r[b]\r"), "name2",
+                  "\xBA\xC3", Utf16LeFile(u"[pz]\rname1=\u4F60\rname2=\u597D\r[b]\r")},
+        WriteCase{"utf16_file_new_section", Utf16LeFile(u"[a]\nk=\u4F60\n"), "name1", "\xBA\xC3",
+                  Utf16LeFile(u"[a]\nk=\u4F60\n[pz]\nname1=\u597D\n")},
+        WriteCase{"utf16_file_of_its_mark_alone", "\xFF\xFE", "name1", "x",
+                  Utf16LeFile(u"[pz]\r\nname1=x\r\n")},
+        // Units that are no characters, and a last byte that is no whole unit, stay as they
+        // were.
+        WriteCase{"utf16_file_keeps_lone_surrogates_and_an_odd_last_byte",
+                  Utf16LeFile(u"[x]\r\nk=\xDC00\xD800\r\n[pz]\r\nname1=\xD800\r\n") + "\x5B",
+                  "name1", "b",
+                  Utf16LeFile(u"[x]\r\nk=\xDC00\xD800\r\n[pz]\r\nname1=b\r\n") + "\x5B"},
+        WriteCase{"utf16_file_odd_last_byte_stays_last", Utf16LeFile(u"[a]\r\n") + "\x5B", "name1",
+                  "x", Utf16LeFile(u"[a]\r\n[pz]\r\nname1=x\r\n") + "\x5B"},
         WriteCase{"zero_bytes_before_the_first_section_stay",
                   std::string("Data \0 before \0 first \0 section", 31), "name1", "string1",
                   std::string("Data \0 before \0 first \0 section\r\n[pz]\r\nname1=string1\r\n",

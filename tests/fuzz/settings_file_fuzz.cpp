@@ -2,15 +2,17 @@
 // spoils it, and a value that can be stored reads back as written.
 //
 // What can be stored, and must read back byte for byte:
-// - a section or key name of 1 to 32 bytes made of ASCII letters, digits, "_", "." and "-"
-//   and two-byte characters whose both bytes are 0x81 to 0xFE (names match without regard to
-//   the case of ASCII letters only);
+// - a section or key name of 1 to 32 bytes made of ASCII letters, digits, "_", ".", "-", the
+//   euro sign 0x80 and two-byte characters whose both bytes are 0x81 to 0xFE (names match
+//   without regard to the case of ASCII letters only);
 // - a value of at most 10239 bytes (the settings buffer less its terminating zero) made of
-//   whole characters: bytes 0x20 to 0x7E, and two-byte characters of a lead byte 0x81 to 0xFE
-//   and a trail byte 0x40 to 0xFE other than 0x7F; with no blank at either end (blanks around
-//   a value do not count) and not enclosed in a pair of matching quotes.
-// A file that starts with the UTF-8 byte-order mark holds UTF-8: there, names and values must
-// also be made of characters that code page 936 defines, since each is converted on its way.
+//   whole characters: bytes 0x20 to 0x7E, the euro sign 0x80, and two-byte characters of a
+//   lead byte 0x81 to 0xFE and a trail byte 0x40 to 0xFE other than 0x7F; with no blank at
+//   either end (blanks around a value do not count) and not enclosed in a pair of matching
+//   quotes.
+// A file that starts with the UTF-8 or the UTF-16LE byte-order mark holds UTF-8 or UTF-16:
+// there, names and values must also be made of characters that code page 936 defines, since
+// each is converted on its way.
 // Any other value (line breaks, control bytes, blanks at the ends) is still written; it must
 // not touch the other entries.
 #include <fuzzer/FuzzedDataProvider.h>
@@ -60,7 +62,12 @@ const fs::path& RunDirectory() {
 
 bool IsNameByte(unsigned char c) {
     return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || c == '_' ||
-           c == '.' || c == '-';
+           c == '.' || c == '-' || c == 0x80;
+}
+
+// The settings file's own rule: 0x80 is the euro sign, a character of one byte.
+bool IsLeadByte(unsigned char c) {
+    return c >= 0x81 && c <= 0xFE;
 }
 
 bool IsStorableName(std::string_view name) {
@@ -69,7 +76,7 @@ bool IsStorableName(std::string_view name) {
     }
     for (std::size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (c >= 0x81 && c <= 0xFE) {
+        if (IsLeadByte(c)) {
             if (i + 1 == name.size()) {
                 return false;
             }
@@ -97,7 +104,7 @@ bool IsStorableValue(std::string_view value) {
     }
     for (std::size_t i = 0; i < value.size(); ++i) {
         const auto c = static_cast<unsigned char>(value[i]);
-        if (c >= 0x81 && c <= 0xFE) {
+        if (IsLeadByte(c)) {
             if (i + 1 == value.size()) {
                 return false;
             }
@@ -105,7 +112,7 @@ bool IsStorableValue(std::string_view value) {
             if (trail < 0x40 || trail == 0x7F || trail == 0xFF) {
                 return false;
             }
-        } else if (c < 0x20 || c > 0x7E) {
+        } else if ((c < 0x20 || c > 0x7E) && c != 0x80) {
             return false;
         }
     }
@@ -121,8 +128,10 @@ bool IsDefinedInCodePage936(std::string_view text) {
 // The name as the file compares it: ASCII letters folded, two-byte characters as they are.
 Text FoldName(std::string_view name) {
     Text folded(name);
-    for (std::size_t i = 0; i < folded.size(); i += tavelo::CharLengthAt(folded, i)) {
-        if (folded[i] >= 'A' && folded[i] <= 'Z') {
+    for (std::size_t i = 0; i < folded.size(); ++i) {
+        if (IsLeadByte(static_cast<unsigned char>(folded[i]))) {
+            ++i;
+        } else if (folded[i] >= 'A' && folded[i] <= 'Z') {
             folded[i] = static_cast<char>(folded[i] - 'A' + 'a');
         }
     }
@@ -170,10 +179,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     fs::remove(path);
     const std::string contents = input.ConsumeRandomLengthString(4096);
-    bool utf8File = false;
+    bool convertedFile = false;
     if (input.ConsumeBool()) {
         FUZZ_CHECK(tavelo::WriteFileRefusingReadOnly(path, contents));
-        utf8File = contents.starts_with("\xEF\xBB\xBF");
+        convertedFile = contents.starts_with("\xEF\xBB\xBF") || contents.starts_with("\xFF\xFE");
     }
 
     // What this run wrote and can read back: folded section and key to the value.
@@ -186,12 +195,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Text value = PickValue(input);
         const bool stored = tavelo::WritePrivateProfileString(section, key, value, path);
         if (!IsStorableName(section) || !IsStorableName(key) ||
-            (utf8File && (!IsDefinedInCodePage936(section) || !IsDefinedInCodePage936(key)))) {
+            (convertedFile && (!IsDefinedInCodePage936(section) || !IsDefinedInCodePage936(key)))) {
             continue;
         }
         FUZZ_CHECK(stored);
         const auto slot = std::make_pair(FoldName(section), FoldName(key));
-        if (IsStorableValue(value) && (!utf8File || IsDefinedInCodePage936(value))) {
+        if (IsStorableValue(value) && (!convertedFile || IsDefinedInCodePage936(value))) {
             written[slot] = value;
         } else {
             written.erase(slot);

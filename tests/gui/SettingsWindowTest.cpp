@@ -23,6 +23,7 @@
 #include "settings/SettingsWindow.h"
 #include "support/FileLimits.h"
 #include "support/TempDir.h"
+#include "support/Utf16LeFile.h"
 #include "toolkit/ColourButton.h"
 #include "toolkit/PictureButton.h"
 #include "toolkit/QtText.h"
@@ -33,6 +34,7 @@ namespace {
 
 using test::ReadFileBytes;
 using test::TempDir;
+using test::Utf16LeFile;
 using test::WriteFileBytes;
 
 constexpr int kTimeoutMs = 30000;
@@ -122,6 +124,29 @@ TEST_F(SettingsWindowTest, BoxesShowTheFileNotTheProgramsTexts) {
     EXPECT_EQ(BoxText("NicknameBox"), QString::fromUtf8("小柠"));
     EXPECT_EQ(BoxText("BotAvatarBox"), "http://file/bot.png");
     EXPECT_EQ(BoxText("OwnAvatarBox"), "");
+}
+
+// A chat.ini that Windows' Notepad saved as "Unicode": its Chinese values fill the boxes, and
+// a save writes the new ones into it as UTF-16LE again, the euro sign among them, leaving its
+// other section as it was.
+TEST_F(SettingsWindowTest, Utf16FileIsEditedInPlace) {
+    WriteFileBytes(file_, Utf16LeFile(u"[pz]\r\nname1=小柠\r\nname2=http://file/机器人.png\r\n"
+                                      u"name3=\r\n[备注]\r\n键=值\r\n"));
+    Open();
+    EXPECT_EQ(BoxText("NicknameBox"), QString::fromUtf8("小柠"));
+    EXPECT_EQ(BoxText("BotAvatarBox"), QString::fromUtf8("http://file/机器人.png"));
+    EXPECT_EQ(BoxText("OwnAvatarBox"), "");
+
+    Box("NicknameBox")->setText(QString::fromUtf8("柠檬€"));
+    Box("OwnAvatarBox")->setText(QString::fromUtf8("http://a/我.png"));
+    ClickSave();
+
+    EXPECT_EQ(ReadFileBytes(file_),
+              Utf16LeFile(u"[pz]\r\nname1=柠檬€\r\nname2=http://file/机器人.png\r\n"
+                          u"name3=http://a/我.png\r\n[备注]\r\n键=值\r\n"));
+    EXPECT_EQ(App().BotNickname, Utf8ToGbk("柠檬€"));
+    EXPECT_EQ(ReadSetting("name1"), Utf8ToGbk("柠檬€"));
+    EXPECT_TRUE(WaitUntilClosed());
 }
 
 struct AcceptedCase {
