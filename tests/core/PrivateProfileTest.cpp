@@ -139,7 +139,6 @@ INSTANTIATE_TEST_SUITE_P(
                  "Two"},
         ReadCase{"ctrl_z_outside_quotes", "[pz]\r\nname1=\x1A\" a \"\x1A\r\n", "pz", "name1",
                  " a "},
-        ReadCase{"ctrl_z_line_is_blank", "[pz]\r\n\x1A\r\nname1=a\r\n", "pz", "name1", "a"},
         // A zero byte ends the value before its quotation marks are looked at.
         ReadCase{"zero_byte_inside_quotes", "[pz]\r\nname1=\"ab\0cd\"\r\n"s, "pz", "name1", "\"ab"},
         ReadCase{"zero_byte_after_the_closing_quote", "[pz]\r\nname1=\"ab\"\0cd\r\n"s, "pz",
@@ -181,6 +180,10 @@ struct CutCase {
     std::size_t expectedLength;
     std::size_t buffer = kBuffer;
 };
+
+void PrintTo(const CutCase& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class ProfileCutTest : public ::testing::TestWithParam<CutCase> {};
 
@@ -288,6 +291,8 @@ INSTANTIATE_TEST_SUITE_P(
                   Utf16LeFile(u"[pz]\nname1=\u20AC\n")},
         WriteCase{"ctrl_z_around_an_entry_keeps_its_spelling", "[pz]\x1A\r\n\x1Aname1\x1A=old\r\n",
                   "name1", "new", "[pz]\x1A\r\n\x1Aname1\x1A=new\r\n"},
+        WriteCase{"ctrl_z_line_is_blank", "[pz]\r\nname1=a\r\n\x1A\r\n", "name2", "b",
+                  "[pz]\r\nname1=a\r\nname2=b\r\n\x1A\r\n"},
         WriteCase{"ctrl_z_ending_a_value_is_a_blank", std::nullopt, "name1", "a\x1A",
                   "[pz]\r\nname1=a\x1A\r\n", "a"},
         WriteCase{"zero_byte_inside_quotes", std::nullopt, "name1", "\"ab\0cd\""s,
