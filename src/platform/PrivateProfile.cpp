@@ -6,7 +6,6 @@
 #include "platform/CodePage936.h"
 #include "platform/FileSystem.h"
 #include "text/AsciiCase.h"
-#include "text/Cesu8.h"
 #include "text/TextSearch.h"
 #include "text/TextTrim.h"
 #include "text/Unicode.h"

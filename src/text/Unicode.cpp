@@ -12,6 +12,26 @@ bool IsContinuation(unsigned char byte) {
     return (byte & 0xC0) == 0x80;
 }
 
+// The one to four bytes that spell `value` (below 0x110000) the UTF-8 way, unchecked: a
+// surrogate gets its three-byte form.
+void AppendUtf8Form(std::string& out, char32_t value) {
+    if (value < 0x80) {
+        out.push_back(static_cast<char>(value));
+    } else if (value < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (value >> 6)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    } else if (value < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (value >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (value >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((value >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (value & 0x3F)));
+    }
+}
+
 }  // namespace
 
 std::u32string DecodeUtf8(std::string_view bytes) {
@@ -91,25 +111,8 @@ std::u32string DecodeUtf16(std::u16string_view units) {
 std::string EncodeUtf8(std::u32string_view codePoints) {
     std::string out;
     out.reserve(codePoints.size());
-    for (char32_t c : codePoints) {
-        if (!IsScalarValue(c)) {
-            c = kReplacementChar;
-        }
-        if (c < 0x80) {
-            out.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else if (c < 0x10000) {
-            out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
+    for (const char32_t c : codePoints) {
+        AppendUtf8Form(out, IsScalarValue(c) ? c : kReplacementChar);
     }
     return out;
 }
@@ -127,6 +130,43 @@ std::u16string EncodeUtf16(std::u32string_view codePoints) {
             c -= 0x10000;
             out.push_back(static_cast<char16_t>(0xD800 + (c >> 10)));
             out.push_back(static_cast<char16_t>(0xDC00 + (c & 0x3FF)));
+        }
+    }
+    return out;
+}
+
+std::string EncodeCesu8(std::u16string_view units) {
+    std::string out;
+    out.reserve(units.size());
+    for (const char16_t unit : units) {
+        AppendUtf8Form(out, unit);
+    }
+    return out;
+}
+
+std::u16string DecodeCesu8(std::string_view bytes) {
+    std::u16string out;
+    out.reserve(bytes.size());
+    std::size_t i = 0;
+    while (i < bytes.size()) {
+        const auto lead = static_cast<unsigned char>(bytes[i]);
+        const auto at = [&](std::size_t offset) {
+            return i + offset < bytes.size() ? static_cast<unsigned char>(bytes[i + offset]) : 0;
+        };
+        if (lead < 0x80) {
+            out.push_back(lead);
+            i += 1;
+        } else if (lead >= 0xC2 && lead <= 0xDF && IsContinuation(at(1))) {
+            out.push_back(static_cast<char16_t>((lead & 0x1F) << 6 | (at(1) & 0x3F)));
+            i += 2;
+        } else if (lead >= 0xE0 && lead <= 0xEF && IsContinuation(at(1)) && IsContinuation(at(2)) &&
+                   (lead != 0xE0 || at(1) >= 0xA0)) {
+            out.push_back(
+                static_cast<char16_t>((lead & 0x0F) << 12 | (at(1) & 0x3F) << 6 | (at(2) & 0x3F)));
+            i += 3;
+        } else {
+            out.push_back(static_cast<char16_t>(kReplacementChar));
+            i += 1;
         }
     }
     return out;
