@@ -103,4 +103,8 @@ std::optional<ChatServiceAddress> ChatCompletionsAddress(std::string_view baseUr
     return ChatServiceAddress{whole, scheme == "http"};
 }
 
+bool ServiceAddressAllowed(std::string_view baseUrl) {
+    return baseUrl.empty() || ChatCompletionsAddress(baseUrl).has_value();
+}
+
 }  // namespace tavelo

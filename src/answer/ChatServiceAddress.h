@@ -22,4 +22,8 @@ struct ChatServiceAddress {
 // address that is not one.
 std::optional<ChatServiceAddress> ChatCompletionsAddress(std::string_view baseUrl);
 
+// True when questions may go to the service at `baseUrl` (see ChatCompletionsAddress); an
+// empty address, the built-in service, is allowed too.
+bool ServiceAddressAllowed(std::string_view baseUrl);
+
 }  // namespace tavelo

@@ -38,4 +38,8 @@ bool SettingsFileHoldsKey() {
     return !ReadAnswerSetting(kAnswerKeyKey, SettingsFilePath()).empty();
 }
 
+bool WriteAnswerServiceSettings(const AnswerServiceSettings&) {
+    return false;
+}
+
 }  // namespace tavelo

@@ -1,0 +1,9 @@
+#include "answer/ModelList.h"
+
+namespace tavelo {
+
+ModelList FetchModelList(const AnswerServiceSettings&) {
+    return {};
+}
+
+}  // namespace tavelo

@@ -1,0 +1,9 @@
+#include "answer/ServiceCheck.h"
+
+namespace tavelo {
+
+ServiceCheck CheckChatService(const AnswerServiceSettings&) {
+    return {};
+}
+
+}  // namespace tavelo
