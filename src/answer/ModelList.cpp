@@ -1,9 +1,70 @@
 #include "answer/ModelList.h"
 
-namespace tavelo {
+#include <string>
 
-ModelList FetchModelList(const AnswerServiceSettings&) {
-    return {};
+#include "answer/ChatServiceAddress.h"
+#include "answer/HttpRequest.h"
+#include "answer/ServiceFault.h"
+#include "answer/ServiceRequest.h"
+#include "answer/TextCodecs.h"
+#include "json/JsonDocument.h"
+
+namespace tavelo {
+namespace {
+
+constexpr std::string_view kModelsPath = "/models";
+// More than any service lists; a reply that claims more is read only this far.
+constexpr int kMostModels = 2000;
+
+// The names in an OpenAI-style list ({"data":[{"id":…}, …]}) or in a bare array, whose
+// elements are objects with "id" or names themselves. Empty names are left out.
+std::vector<Text> ModelNames(std::string_view body) {
+    JsonDocument document;
+    if (!document.Parse(body)) {
+        return {};
+    }
+    std::string list;
+    if (document.TypeOf("data") == JsonType::Array) {
+        list = "data";
+    } else if (document.TypeOf() != JsonType::Array) {
+        return {};
+    }
+    std::vector<Text> names;
+    const int count = std::min(document.Count(list), kMostModels);
+    for (int i = 0; i < count; ++i) {
+        const std::string element = list + "[" + std::to_string(i) + "]";
+        Text name;
+        if (document.TypeOf(element) == JsonType::String) {
+            name = document.GetText(element);
+        } else if (document.TypeOf(element + ".id") == JsonType::String) {
+            name = document.GetText(element + ".id");
+        }
+        if (!name.empty()) {
+            names.push_back(std::move(name));
+        }
+    }
+    return names;
+}
+
+}  // namespace
+
+ModelList FetchModelList(const AnswerServiceSettings& settings) {
+    const std::optional<ChatServiceAddress> address =
+        ServiceEndpointAddress(settings.url, kModelsPath);
+    if (!address) {
+        return {.models = {}, .problem = AddressRefusedFault().line};
+    }
+    HttpRequestArgs args = ServiceRequestArgs(*address, settings.key, settings.timeoutMs);
+    const Text body = HttpRequestText(address->url, args);
+    if (const std::optional<ServiceFault> fault = ExchangeFault(args, body, settings.key)) {
+        return {.models = {}, .problem = fault->line};
+    }
+    ModelList list{.models = ModelNames(body), .problem = {}};
+    if (list.models.empty()) {
+        list.problem =
+            WithErrorMessage(Utf8ToGbk("服务没有列出模型，可以手动填写模型名"), body, settings.key);
+    }
+    return list;
 }
 
 }  // namespace tavelo

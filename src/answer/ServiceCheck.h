@@ -1,21 +1,12 @@
-// The 测试 of a chat completions service: one real question, and what came of it in words.
+// The 测试 of a chat completions service: one real question, and what came of it in words
+// (the kinds of outcome are in ServiceFault.h).
 #pragma once
 
+#include "answer/ServiceFault.h"
 #include "settings/AnswerServiceSettings.h"
 #include "text/Text.h"
 
 namespace tavelo {
-
-enum class ServiceCheckResult {
-    kAnswered,
-    kAddressRefused,
-    kNoConnection,
-    kCertificateUntrusted,
-    kKeyRefused,
-    kModelNotFound,
-    kTimedOut,
-    kNotChatCompletion,
-};
 
 struct ServiceCheck {
     ServiceCheckResult result = ServiceCheckResult::kNotChatCompletion;
