@@ -618,8 +618,11 @@ TEST_F(SmartReplyFlowTest, SetUpInTheWindowsThenTheModelAnswers) {
     window_->findChild<PictureButton*>("MenuButton")->click();
     drive.stop();
     ASSERT_EQ(done, steps.size());
-    EXPECT_EQ(ReadFileBytes(file_), "[pz]\r\nname1=\r\nname2=\r\nname3=\r\n[answer]\r\nurl=" +
-                                        standin.BaseUrl() + "\r\nmodel=standin\r\ntimeout=\r\n");
+    // The dialog's 保存 wrote the section first; the settings window's then found its address
+    // there already.
+    EXPECT_EQ(ReadFileBytes(file_), "[answer]\r\nurl=" + standin.BaseUrl() +
+                                        "\r\nmodel=standin\r\ntimeout=\r\n[pz]\r\nname1=\r\n"
+                                        "name2=\r\nname3=\r\n");
 
     window_->inputBox()->setText(Utf8ToGbk("今天天气怎么样"));
     QTest::keyClick(window_->inputBox(), Qt::Key_Return);
