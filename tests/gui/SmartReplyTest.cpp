@@ -3,6 +3,9 @@
 // list, each outcome of 测试, the saved chat.ini, the key, the Tab order, a dialog closed
 // while its test runs, and the whole way from 设置 to a model's answer in the chat.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -12,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -173,6 +177,10 @@ struct RefusedAddress {
     const char* name;
     const char* address;
 };
+
+void PrintTo(const RefusedAddress& row, std::ostream* os) {
+    *os << row.name;
+}
 
 class RefusedAddressTest : public SmartReplyTest,
                            public ::testing::WithParamInterface<RefusedAddress> {};
@@ -446,6 +454,48 @@ TEST_F(SmartReplyTest, KeyInChatIniIsShownAndAnUntouchedKeyIsKeptAsItWas) {
     // No keyring took it, so it stays where it was.
     EXPECT_EQ(ReadFileBytes(file_),
               "[answer]\r\nurl=http://127.0.0.1:1/v1\r\nkey=sk-hand\r\nmodel=n\r\ntimeout=\r\n");
+}
+
+// A session bus that takes the connection and never says a word: the keyring's key does
+// not come while the test runs.
+class SilentBus {
+public:
+    explicit SilentBus(const std::filesystem::path& path) {
+        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
+        listening_ = fd_ >= 0 &&
+                     bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                     listen(fd_, 16) == 0;
+        const std::string bus = "unix:path=" + path.string();
+        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
+    }
+    ~SilentBus() {
+        if (fd_ >= 0) {
+            close(fd_);
+        }
+    }
+    SilentBus(const SilentBus&) = delete;
+    SilentBus& operator=(const SilentBus&) = delete;
+    bool Listening() const { return listening_; }
+
+private:
+    int fd_ = -1;
+    bool listening_ = false;
+};
+
+TEST_F(SmartReplyTest, KeyNotYetReadIsLeftAloneBySave) {
+    SilentBus bus(dir_ / "silent-bus");
+    ASSERT_TRUE(bus.Listening());
+    WriteFileBytes(file_, "[answer]\r\nurl=http://127.0.0.1:1/v1\r\nmodel=m\r\n");
+    OpenDialog("http://127.0.0.1:1/v1");
+    ModelBox()->setEditText("n");
+    Click(dialog_, "SaveButton");
+    // Nothing to store: the dialog closes at once, without waiting on the keyring.
+    EXPECT_TRUE(dialog_.isNull() || !dialog_->isVisible());
+    EXPECT_EQ(ReadFileBytes(file_),
+              "[answer]\r\nurl=http://127.0.0.1:1/v1\r\nmodel=n\r\ntimeout=\r\n");
 }
 
 TEST_F(SmartReplyTest, DialogSaveGivesTheSettingsBoxTheAddress) {
