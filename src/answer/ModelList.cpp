@@ -23,18 +23,23 @@ std::vector<Text> ModelNames(std::string_view body) {
     if (!document.Parse(body)) {
         return {};
     }
-    std::string list;
-    if (document.TypeOf("data") == JsonType::Array) {
-        list = "data";
-    } else if (document.TypeOf() != JsonType::Array) {
+    if (document.TypeOf() == JsonType::Array) {
+        // A bare array is read as the "data" of the usual shape (paths cannot start at an
+        // element of the value itself).
+        document.Parse(Text(R"({"data":)") + Text(body) + "}");
+    }
+    if (document.TypeOf("data") != JsonType::Array) {
         return {};
     }
     std::vector<Text> names;
-    const int count = std::min(document.Count(list), kMostModels);
-    for (int i = 0; i < count; ++i) {
-        const std::string element = list + "[" + std::to_string(i) + "]";
+    for (int i = 0; i < kMostModels; ++i) {
+        const std::string element = "data[" + std::to_string(i) + "]";
+        const JsonType type = document.TypeOf(element);
+        if (type == JsonType::Null) {
+            break;  // past the end (a null within the list ends it too)
+        }
         Text name;
-        if (document.TypeOf(element) == JsonType::String) {
+        if (type == JsonType::String) {
             name = document.GetText(element);
         } else if (document.TypeOf(element + ".id") == JsonType::String) {
             name = document.GetText(element + ".id");

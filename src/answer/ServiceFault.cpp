@@ -28,7 +28,7 @@ Text Chinese(const char* utf8) {
 }
 
 Text StatusHead(const char* utf8, std::int32_t status) {
-    return Chinese(utf8) + "（HTTP " + std::to_string(status) + "）";
+    return Chinese(utf8) + Chinese("（HTTP ") + std::to_string(status) + Chinese("）");
 }
 
 }  // namespace
