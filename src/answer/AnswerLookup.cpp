@@ -7,6 +7,8 @@
 #include "answer/ChatCompletion.h"
 #include "answer/ChatHistory.h"
 #include "answer/HttpRequest.h"
+#include "answer/HttpTimeouts.h"
+#include "answer/ServiceKey.h"
 #include "answer/TextCodecs.h"
 #include "json/JsonDocument.h"
 #include "settings/AnswerServiceSettings.h"
@@ -58,8 +60,10 @@ Text ReplyFromServiceText(std::string_view serviceText) {
 }
 
 Text LookupAnswer(std::string_view question, std::string_view botNickname) {
-    const AnswerServiceSettings settings = ReadAnswerServiceSettings();
+    AnswerServiceSettings settings = ReadAnswerServiceSettings();
     if (!settings.url.empty()) {
+        // The key from the keyring, within the time that one phase of the exchange may take.
+        settings.key = ServiceKeyFor(settings, HttpTimeoutsFor(settings.timeoutMs).phaseMs);
         return LookupChatCompletion(question, botNickname, settings, RunHistory());
     }
     return ReplyFromServiceText(HttpRequestText(QueryUrl(CutAtZero(question))));

@@ -7,6 +7,8 @@
 #include "answer/BotReply.h"
 #include "answer/ChatServiceAddress.h"
 #include "answer/HttpRequest.h"
+#include "answer/ModelList.h"
+#include "answer/ServiceRequest.h"
 #include "answer/TextCodecs.h"
 #include "json/JsonDocument.h"
 #include "json/JsonStringLiteral.h"
@@ -34,8 +36,19 @@ void AppendMessage(std::string& messages, std::string_view role, std::string_vie
         R"({"role":)" + JsonStringLiteral(role) + R"(,"content":)" + JsonStringLiteral(utf8) + "}";
 }
 
-std::string RequestBody(std::string_view question, std::string_view botNickname,
-                        std::string_view model, const std::vector<ChatExchange>& earlier) {
+std::string_view TrimBlanks(std::string_view text) {
+    return TrimBytes(text, " \t\r\n");
+}
+
+// The answer's line breaks as the bubble's.
+Text BubbleLines(std::string_view answer) {
+    return ReplaceAll(ReplaceAll(answer, "\r\n", "\n"), "\n", kBubbleLineBreak);
+}
+
+}  // namespace
+
+std::string ChatCompletionBody(std::string_view question, std::string_view botNickname,
+                               std::string_view model, const std::vector<ChatExchange>& earlier) {
     std::string messages = "[";
     AppendMessage(messages, "system", PersonaPrompt(botNickname));
     for (const ChatExchange& exchange : earlier) {
@@ -48,44 +61,23 @@ std::string RequestBody(std::string_view question, std::string_view botNickname,
            R"(,"stream":false,"messages":)" + messages + "}";
 }
 
-Text RequestHeaders(std::string_view key) {
-    Text headers =
-        "Content-Type: application/json\r\nAccept: application/json\r\nUser-Agent: Tavelo";
-    if (!key.empty()) {
-        headers += "\r\nAuthorization: Bearer " + CutAtZero(key);
+Text ChatCompletionAnswer(std::string_view reply) {
+    JsonDocument document;
+    if (!document.Parse(reply) || document.HasMember("error") ||
+        document.TypeOf(kContentPath) != JsonType::String) {
+        return {};
     }
-    return headers;
-}
-
-std::string_view TrimBlanks(std::string_view text) {
-    return TrimBytes(text, " \t\r\n");
-}
-
-// The model's content as the bot says it: a reasoning model's leading "<think>…</think>"
-// is not part of the answer (unfinished, it leaves nothing), the blanks around the answer
-// go, and its line breaks become the bubble's.
-Text SpokenAnswer(std::string_view content) {
+    // A reasoning model's leading "<think>…</think>" is not part of the answer (unfinished,
+    // it leaves nothing), and the blanks around the answer go.
+    const Text content = document.GetText(kContentPath);
     std::string_view answer = TrimBlanks(content);
     if (answer.starts_with(kThinkStart)) {
         const std::size_t end = FindText(answer, kThinkEnd);
         answer = end == kNotFound ? std::string_view()
                                   : TrimBlanks(answer.substr(end + kThinkEnd.size()));
     }
-    return ReplaceAll(ReplaceAll(answer, "\r\n", "\n"), "\n", kBubbleLineBreak);
+    return Text(answer);
 }
-
-// The content of the first choice, in code page 936; empty for anything but a JSON reply
-// with a text there and no error.
-Text ReplyContent(std::string_view reply) {
-    JsonDocument document;
-    if (!document.Parse(reply) || document.HasMember("error") ||
-        document.TypeOf(kContentPath) != JsonType::String) {
-        return {};
-    }
-    return document.GetText(kContentPath);
-}
-
-}  // namespace
 
 Text LookupChatCompletion(std::string_view question, std::string_view botNickname,
                           const AnswerServiceSettings& settings, ChatHistory& history) {
@@ -93,19 +85,20 @@ Text LookupChatCompletion(std::string_view question, std::string_view botNicknam
     if (!address) {
         return BotReply({});
     }
-    HttpRequestArgs args{
-        .method = "POST",
-        // Plain http goes only to this machine or a private network: straight there, never
-        // through a proxy that would carry it further in clear.
-        .direct = address->plainHttp,
-        .headers = RequestHeaders(settings.key),
-        .data = RequestBody(question, botNickname, settings.model, history.Recent()),
-        .timeoutMs = settings.timeoutMs,
-        .httpsRedirectsOnly = true,
-    };
+    // With no model chosen, the first one that the service lists.
+    Text model = settings.model;
+    if (model.empty()) {
+        ModelList listed = FetchModelList(settings);
+        if (!listed.models.empty()) {
+            model = std::move(listed.models.front());
+        }
+    }
+    HttpRequestArgs args = ServiceRequestArgs(*address, settings.key, settings.timeoutMs);
+    args.method = "POST";
+    args.data = ChatCompletionBody(question, botNickname, model, history.Recent());
     const Text reply = HttpRequestText(address->url, args);
     const bool succeeded = args.responseStatus >= 200 && args.responseStatus < 300;
-    const Text answer = succeeded ? SpokenAnswer(ReplyContent(reply)) : Text();
+    const Text answer = succeeded ? BubbleLines(ChatCompletionAnswer(reply)) : Text();
     if (answer.empty()) {
         return BotReply({});
     }

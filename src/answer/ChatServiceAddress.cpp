@@ -70,6 +70,11 @@ bool IsLocalHost(std::string_view host) {
 }  // namespace
 
 std::optional<ChatServiceAddress> ChatCompletionsAddress(std::string_view baseUrl) {
+    return ServiceEndpointAddress(baseUrl, kCompletionsPath);
+}
+
+std::optional<ChatServiceAddress> ServiceEndpointAddress(std::string_view baseUrl,
+                                                         std::string_view endpoint) {
     CurlEasy::GlobalInit();
     const UrlHandle url(curl_url());
     if (url == nullptr || baseUrl.empty()) {
@@ -89,7 +94,7 @@ std::optional<ChatServiceAddress> ChatCompletionsAddress(std::string_view baseUr
     while (path.ends_with('/')) {
         path.remove_suffix(1);
     }
-    const Text fullPath = Text(path) + Text(kCompletionsPath);
+    const Text fullPath = Text(path) + Text(endpoint);
     if (curl_url_set(url.get(), CURLUPART_PATH, fullPath.c_str(), 0) != CURLUE_OK) {
         return std::nullopt;
     }
@@ -101,6 +106,10 @@ std::optional<ChatServiceAddress> ChatCompletionsAddress(std::string_view baseUr
         return std::nullopt;
     }
     return ChatServiceAddress{whole, scheme == "http"};
+}
+
+bool ServiceAddressAllowed(std::string_view baseUrl) {
+    return baseUrl.empty() || ChatCompletionsAddress(baseUrl).has_value();
 }
 
 }  // namespace tavelo

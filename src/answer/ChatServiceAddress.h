@@ -9,7 +9,7 @@
 namespace tavelo {
 
 struct ChatServiceAddress {
-    Text url;                // the whole address of the chat completions
+    Text url;                // the whole address of the endpoint
     bool plainHttp = false;  // true for http, false for https
 };
 
@@ -21,5 +21,14 @@ struct ChatServiceAddress {
 // cannot cross the internet in clear. Nothing for any other address, another scheme or an
 // address that is not one.
 std::optional<ChatServiceAddress> ChatCompletionsAddress(std::string_view baseUrl);
+
+// As ChatCompletionsAddress, for another endpoint of the service: `baseUrl` followed by
+// `path` (such as "/models").
+std::optional<ChatServiceAddress> ServiceEndpointAddress(std::string_view baseUrl,
+                                                         std::string_view path);
+
+// True when questions may go to the service at `baseUrl` (see ChatCompletionsAddress); an
+// empty address, the built-in service, is allowed too.
+bool ServiceAddressAllowed(std::string_view baseUrl);
 
 }  // namespace tavelo

@@ -123,7 +123,8 @@ CurlEasy::Response CurlEasy::Perform(std::size_t maxBodyBytes) {
     Set(CURLOPT_WRITEDATA, this);
     Set(CURLOPT_HEADERFUNCTION, &CurlEasy::OnHeader);
     Set(CURLOPT_HEADERDATA, this);
-    response_.ok = curl_easy_perform(handle_) == CURLE_OK;
+    response_.code = curl_easy_perform(handle_);
+    response_.ok = response_.code == CURLE_OK;
     if (!response_.ok) {
         response_.headers.clear();
         response_.body.clear();

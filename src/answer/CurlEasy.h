@@ -17,8 +17,9 @@ class CurlEasy {
 public:
     struct Response {
         bool ok = false;
-        long status = 0;      // of the final response; 0 after a failure
-        std::string headers;  // header lines of the final response, CR LF after each
+        CURLcode code = CURLE_OK;  // libcurl's result of the transfer
+        long status = 0;           // of the final response; 0 after a failure
+        std::string headers;       // header lines of the final response, CR LF after each
         std::string body;
     };
 

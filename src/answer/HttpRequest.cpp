@@ -139,6 +139,7 @@ ByteArray HttpRequest(std::string_view url, HttpRequestArgs& args) {
         IsToken(args.method) ? curl.Perform(kMaxBodyBytes) : CurlEasy::Response{};
     args.responseHeaders = CutAtZero(response.headers);
     args.responseStatus = static_cast<std::int32_t>(response.status);
+    args.failure = response.ok ? HttpFailure::kNone : HttpFailureOf(response.code);
     if (args.responseCookies && *args.responseCookies != "off") {
         args.responseCookies = CookiesFromResponseHeaders(args.responseHeaders);
     }

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <optional>
 
+#include "answer/HttpFailure.h"
 #include "text/Text.h"
 
 namespace tavelo {
@@ -44,6 +45,8 @@ struct HttpRequestArgs {
     bool httpsRedirectsOnly = false;
     // Out: the status code of the final response; 0 when none came.
     std::int32_t responseStatus = 0;
+    // Out: why no response came; kNone when one did (whatever its status).
+    HttpFailure failure = HttpFailure::kNone;
 };
 
 // Sets up libcurl for the whole process. HttpRequest calls it itself; calling it early, on

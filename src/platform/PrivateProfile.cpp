@@ -385,4 +385,27 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                                                 key, SingleLineValue(value))));
 }
 
+bool DeletePrivateProfileKey(std::string_view section, std::string_view key, const Text& path) {
+    section = TrimBlanks(section);
+    key = TrimBlanks(key);
+    if (section.empty() || key.empty()) {
+        return false;
+    }
+    const std::optional<ByteArray> content = ReadWholeFile(path);
+    if (!content) {
+        return GetFileAttributes(path) == kInvalidFileAttributes;  // no file holds no key
+    }
+    const Encoding encoding = EncodingOf(*content);
+    const std::vector<ProfileLine> lines = SplitLines(encoding, *content);
+    const ProfileSpot spot =
+        Locate(encoding, lines, ToFile(encoding, section), ToFile(encoding, key));
+    if (!spot.entry) {
+        return true;
+    }
+    const ProfileLine& line = lines[*spot.entry];
+    Text rest = content->substr(0, line.begin);
+    rest.append(std::string_view(*content).substr(line.next));
+    return WriteFileRefusingReadOnly(path, rest);
+}
+
 }  // namespace tavelo

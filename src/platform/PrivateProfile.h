@@ -39,4 +39,10 @@ Text GetPrivateProfileString(std::string_view section, std::string_view key, std
 bool WritePrivateProfileString(std::string_view section, std::string_view key,
                                std::string_view value, const Text& path);
 
+// Takes the line of `key` in `section` out of the file at `path`, its line end with it; every
+// other byte stays as it was. True when the key is no longer there (also when it never was,
+// or the file is missing); false, with nothing changed, when the file could not be read or
+// written.
+bool DeletePrivateProfileKey(std::string_view section, std::string_view key, const Text& path);
+
 }  // namespace tavelo

@@ -1,6 +1,7 @@
 #include "settings/AnswerServiceSettings.h"
 
 #include <charconv>
+#include <string>
 #include <system_error>
 
 #include "platform/PrivateProfile.h"
@@ -36,6 +37,16 @@ AnswerServiceSettings ReadAnswerServiceSettings() {
 
 bool SettingsFileHoldsKey() {
     return !ReadAnswerSetting(kAnswerKeyKey, SettingsFilePath()).empty();
+}
+
+bool WriteAnswerServiceSettings(const AnswerServiceSettings& settings) {
+    const Text timeout =
+        settings.timeoutMs > 0 ? std::to_string(settings.timeoutMs / 1000) : Text();
+    // Each value is written even when an earlier one failed, so that as much as can be is saved.
+    bool written = WriteSectionSetting(kAnswerSection, kAnswerUrlKey, settings.url);
+    written = WriteSectionSetting(kAnswerSection, kAnswerModelKey, settings.model) && written;
+    written = WriteSectionSetting(kAnswerSection, kAnswerTimeoutKey, timeout) && written;
+    return written;
 }
 
 }  // namespace tavelo

@@ -41,4 +41,10 @@ AnswerServiceSettings ReadAnswerServiceSettings();
 // True when the settings file holds a non-empty "key" in section "answer".
 bool SettingsFileHoldsKey();
 
+// Writes "url", "model" and "timeout" (whole seconds; empty when timeoutMs is 0) into section
+// "answer" with the private-profile writer, keeping every other line of the file; never
+// writes "key". Keeps the file readable by its owner only when it holds a key. False when a
+// value could not be written.
+bool WriteAnswerServiceSettings(const AnswerServiceSettings& settings);
+
 }  // namespace tavelo

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/PrivateProfile.h"
 #include "settings/AnswerServiceSettings.h"
+#include "text/AsciiCase.h"
 
 namespace tavelo {
 namespace {
@@ -13,8 +14,8 @@ namespace {
 // A file that holds the answer service's key is for its owner alone: before it is written
 // again, group and others lose every permission (the rewrite keeps the file's mode, so the
 // new content never lies open to them).
-void KeepOwnerOnlyWhenItHoldsAKey(const Text& path) {
-    if (!SettingsFileHoldsKey()) {
+void KeepOwnerOnlyWhenItHoldsAKey(const Text& path, bool writesAKey) {
+    if (!writesAKey && !SettingsFileHoldsKey()) {
         return;
     }
     struct stat status {};
@@ -34,14 +35,24 @@ Text ReadSetting(std::string_view key) {
 }
 
 void WriteSetting(std::string_view key, std::string_view value) {
+    WriteSectionSetting(kSettingsSection, key, value);
+}
+
+bool WriteSectionSetting(std::string_view section, std::string_view key, std::string_view value) {
     const FileLocations locations = ProgramFileLocations();
-    if (!locations.besideProgram) {
-        // Made before the first write, so that the settings are never readable by others;
-        // the write keeps the permissions of the file it replaces.
+    const bool writesAKey = !value.empty() && EqualsIgnoringAsciiCase(section, kAnswerSection) &&
+                            EqualsIgnoringAsciiCase(key, kAnswerKeyKey);
+    if (!locations.besideProgram || writesAKey) {
+        // Made before the first write, so that the settings (or the key) are never readable
+        // by others; the write keeps the permissions of the file it replaces.
         CreateOwnerOnlyFile(locations.settingsFile);
     }
-    KeepOwnerOnlyWhenItHoldsAKey(locations.settingsFile);
-    WritePrivateProfileString(kSettingsSection, key, value, locations.settingsFile);
+    KeepOwnerOnlyWhenItHoldsAKey(locations.settingsFile, writesAKey);
+    return WritePrivateProfileString(section, key, value, locations.settingsFile);
+}
+
+bool DeleteSectionSetting(std::string_view section, std::string_view key) {
+    return DeletePrivateProfileKey(section, key, SettingsFilePath());
 }
 
 void HideSettingsFile() {

@@ -35,6 +35,14 @@ Text ReadSetting(std::string_view key);
 // is not reported.
 void WriteSetting(std::string_view key, std::string_view value);
 
+// Writes `key`=`value` into `section` as WriteSetting does for "pz", with the same care for
+// who may read the file: writing a non-empty "key" into section "answer" makes it readable
+// by its owner only first. False when the write failed (nothing changed).
+bool WriteSectionSetting(std::string_view section, std::string_view key, std::string_view value);
+
+// Takes `key` out of `section`, keeping every other line; true when it is no longer there.
+bool DeleteSectionSetting(std::string_view section, std::string_view key);
+
 // Marks the file hidden, system and archive, and nothing else (a read-only mark goes).
 void HideSettingsFile();
 

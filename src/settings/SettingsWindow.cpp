@@ -2,31 +2,20 @@
 
 #include <array>
 
+#include <QComboBox>
 #include <QEvent>
 #include <QLineEdit>
+#include <QPointer>
 
+#include "answer/ChatServiceAddress.h"
 #include "decor/WindowShadow.h"
-#include "embedded/SettingsCloseDisabled2xPng.h"
-#include "embedded/SettingsCloseDisabledPng.h"
-#include "embedded/SettingsCloseHover2xPng.h"
-#include "embedded/SettingsCloseHoverPng.h"
-#include "embedded/SettingsCloseNormal2xPng.h"
-#include "embedded/SettingsCloseNormalPng.h"
-#include "embedded/SettingsClosePressed2xPng.h"
-#include "embedded/SettingsClosePressedPng.h"
-#include "embedded/SettingsMinimizeDisabled2xPng.h"
-#include "embedded/SettingsMinimizeDisabledPng.h"
-#include "embedded/SettingsMinimizeHover2xPng.h"
-#include "embedded/SettingsMinimizeHoverPng.h"
-#include "embedded/SettingsMinimizeNormal2xPng.h"
-#include "embedded/SettingsMinimizeNormalPng.h"
-#include "embedded/SettingsMinimizePressed2xPng.h"
-#include "embedded/SettingsMinimizePressedPng.h"
+#include "settings/AnswerServiceSettings.h"
 #include "settings/AppState.h"
+#include "settings/SettingsButtonPictures.h"
 #include "settings/SettingsFile.h"
+#include "settings/SmartReplyDialog.h"
 #include "text/TextSearch.h"
 #include "toolkit/AccessibleTree.h"
-#include "toolkit/ButtonPictures.h"
 #include "toolkit/ColourButton.h"
 #include "toolkit/MessageBox.h"
 #include "toolkit/ModalLoader.h"
@@ -45,6 +34,11 @@ const QColor kFocusFrameColour(0x00, 0x88, 0xFF);
 constexpr std::string_view kNotAnAddressText =
     "\xCD\xB7\xCF\xF1\xC7\xEB\xCA\xE4\xC8\xEB\xCD\xF8\xD6\xB7\xA3\xA1";
 constexpr std::string_view kNotAnAddressTitle = "\xD0\xC5\xCF\xA2\xA3\xBA";
+// "智能回复请输入 https 网址，或本机、局域网的 http 网址！" in code page 936.
+constexpr std::string_view kRefusedServiceText =
+    "\xD6\xC7\xC4\xDC\xBB\xD8\xB8\xB4\xC7\xEB\xCA\xE4\xC8\xEB https "
+    "\xCD\xF8\xD6\xB7\xA3\xAC\xBB\xF2\xB1\xBE\xBB\xFA\xA1\xA2\xBE\xD6\xD3\xF2\xCD\xF8"
+    "\xB5\xC4 http \xCD\xF8\xD6\xB7\xA3\xA1";
 
 // An avatar box may stay empty; otherwise it must hold "http" somewhere, in those exact
 // letters and at a character start.
@@ -58,30 +52,30 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     : BorderlessWindow(parent), ui_(std::make_unique<Ui::SettingsWindow>()) {
     ui_->setupUi(this);
     setAttribute(Qt::WA_DeleteOnClose);
-    SetButtonPictures(
-        *ui_->SettingsMinimizeButton,
-        {embedded::SettingsMinimizeNormalPng(), embedded::SettingsMinimizeHoverPng(),
-         embedded::SettingsMinimizePressedPng(), embedded::SettingsMinimizeDisabledPng()},
-        {embedded::SettingsMinimizeNormal2xPng(), embedded::SettingsMinimizeHover2xPng(),
-         embedded::SettingsMinimizePressed2xPng(), embedded::SettingsMinimizeDisabled2xPng()});
-    SetButtonPictures(
-        *ui_->SettingsCloseButton,
-        {embedded::SettingsCloseNormalPng(), embedded::SettingsCloseHoverPng(),
-         embedded::SettingsClosePressedPng(), embedded::SettingsCloseDisabledPng()},
-        {embedded::SettingsCloseNormal2xPng(), embedded::SettingsCloseHover2xPng(),
-         embedded::SettingsClosePressed2xPng(), embedded::SettingsCloseDisabled2xPng()});
+    SetMinimizeButtonPictures(*ui_->SettingsMinimizeButton);
+    SetCloseButtonPictures(*ui_->SettingsCloseButton);
+    SetMoreButtonPictures(*ui_->SmartReplyButton);
     // Each caption names its box for assistive technology.
     ui_->NicknameCaption->setBuddy(ui_->NicknameBox);
     ui_->BotAvatarCaption->setBuddy(ui_->BotAvatarBox);
     ui_->OwnAvatarCaption->setBuddy(ui_->OwnAvatarBox);
     ui_->SmartReplyCaption->setBuddy(ui_->SmartReplyBox);
-    // Tab goes round the boxes, the save button and the cross; the window opens in the first
-    // box.
+    // Tab goes round the boxes, the smart-reply button, the save button and the cross; the
+    // window opens in the first box.
     setTabCycle({ui_->NicknameBox, ui_->BotAvatarBox, ui_->OwnAvatarBox, ui_->SmartReplyBox,
-                 ui_->SaveButton, ui_->SettingsCloseButton});
+                 ui_->SmartReplyButton, ui_->SaveButton, ui_->SettingsCloseButton});
     ui_->NicknameBox->setFocus();
     connect(ui_->SettingsCloseButton, &PictureButton::clicked, this, &QWidget::close);
     connect(ui_->SaveButton, &ColourButton::clicked, this, &SettingsWindow::SaveSettings);
+    // The dialog starts from the box as typed, and its save gives the box the saved address.
+    connect(ui_->SmartReplyButton, &PictureButton::clicked, this, [this] {
+        OpenSmartReplyDialog(ui_->SmartReplyBox->text(),
+                             [box = QPointer<QLineEdit>(ui_->SmartReplyBox)](const QString& url) {
+                                 if (box) {
+                                     box->setText(url);
+                                 }
+                             });
+    });
 
     // The window has been created: dress it.
     SetWindowShadow(this, 0);
@@ -107,6 +101,7 @@ SettingsWindow::SettingsWindow(QWidget* parent)
     ui_->NicknameBox->setText(ToQString(ReadSetting(kNicknameKey)));
     ui_->BotAvatarBox->setText(ToQString(ReadSetting(kBotAvatarKey)));
     ui_->OwnAvatarBox->setText(ToQString(ReadSetting(kOwnAvatarKey)));
+    ui_->SmartReplyBox->setText(ToQString(ReadAnswerServiceSettings().url));
 }
 
 SettingsWindow::~SettingsWindow() = default;
@@ -133,6 +128,11 @@ void SettingsWindow::SaveSettings() {
         ShowMessageBox(kNotAnAddressText, kNotAnAddressTitle);
         return;
     }
+    const Text serviceUrl = ToText(ui_->SmartReplyBox->text().trimmed());
+    if (!ServiceAddressAllowed(serviceUrl)) {
+        ShowMessageBox(kRefusedServiceText, kNotAnAddressTitle);
+        return;
+    }
     AppState& app = App();
     app.BotNickname = ToText(ui_->NicknameBox->text());
     app.BotAvatarUrl = ToText(ui_->BotAvatarBox->text());
@@ -140,16 +140,27 @@ void SettingsWindow::SaveSettings() {
     WriteSetting(kNicknameKey, ToText(ui_->NicknameBox->text()));
     WriteSetting(kBotAvatarKey, ToText(ui_->BotAvatarBox->text()));
     WriteSetting(kOwnAvatarKey, ToText(ui_->OwnAvatarBox->text()));
+    // Section "answer" is written only when the address changed, so that a file without one
+    // gets none.
+    AnswerServiceSettings service = ReadAnswerServiceSettings();
+    if (service.url != serviceUrl) {
+        service.url = serviceUrl;
+        WriteAnswerServiceSettings(service);
+    }
     HideSettingsFile();
     close();
 }
 
-void PlaceFocusFrame(QLineEdit* box, const QColor& colour, ShapeBox* frame) {
+void PlaceFocusFrame(QWidget* box, const QColor& colour, ShapeBox* frame) {
     if (frame == nullptr) {
         return;
     }
     frame->setVisible(true);
-    box->setFrame(false);
+    if (auto* edit = qobject_cast<QLineEdit*>(box)) {
+        edit->setFrame(false);
+    } else if (auto* combo = qobject_cast<QComboBox*>(box)) {
+        combo->setFrame(false);
+    }
     box->raise();
     frame->lower();
     frame->resize(box->width() + 2, box->height() + 2);

@@ -8,8 +8,6 @@
 
 #include "toolkit/BorderlessWindow.h"
 
-class QLineEdit;
-
 namespace tavelo {
 
 namespace Ui {
@@ -20,9 +18,11 @@ class ShapeBox;
 
 // Borderless like the main window: Esc or the cross close it without saving, and a drag on
 // its background moves it. Each edit box is framed by a one-pixel line behind it, blue
-// while the box has the focus and silver otherwise. A save checks the two avatar boxes,
-// then updates the program's texts, writes "chat.ini" and closes the window. A close
-// destroys the window.
+// while the box has the focus and silver otherwise. The smart-reply box holds the address of
+// the language-model service ("url" of section "answer"); the button beside it opens the
+// smart-reply dialog. A save checks the two avatar boxes and the service address, then
+// updates the program's texts, writes "chat.ini" and closes the window. A close destroys the
+// window.
 class SettingsWindow : public BorderlessWindow {
     Q_OBJECT
 
@@ -39,9 +39,9 @@ private:
     std::unique_ptr<Ui::SettingsWindow> ui_;
 };
 
-// Shows `frame` behind `box`, one pixel larger on every side, outlined in `colour`, and
-// takes the box's own border away.
-void PlaceFocusFrame(QLineEdit* box, const QColor& colour, ShapeBox* frame);
+// Shows `frame` behind `box` (an edit box or a combo box), one pixel larger on every side,
+// outlined in `colour`, and takes the box's own border away.
+void PlaceFocusFrame(QWidget* box, const QColor& colour, ShapeBox* frame);
 
 // Opens a new settings window, modal and owned by no window, and returns once it has been
 // destroyed.

@@ -20,6 +20,7 @@
 #include "platform/FileSystem.h"
 #include "settings/AppState.h"
 #include "settings/SettingsWindow.h"
+#include "settings/SmartReplyDialog.h"
 #include "support/CompositorProcess.h"
 #include "support/TempDir.h"
 #include "toolkit/PictureButton.h"
@@ -134,7 +135,14 @@ TEST_F(HighDensity, SettingsWindowButtonsShowTheirLargePictures) {
     SettingsWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
-    CheckButtons(window, {"SettingsCloseButton", "SettingsMinimizeButton"});
+    CheckButtons(window, {"SettingsCloseButton", "SettingsMinimizeButton", "SmartReplyButton"});
+}
+
+TEST_F(HighDensity, SmartReplyDialogCloseButtonShowsItsLargePictures) {
+    SmartReplyDialog dialog{QString()};
+    dialog.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kTimeoutMs));
+    CheckButtons(dialog, {"DialogCloseButton"});
 }
 
 xcb_connection_t* Connection() {

@@ -15,6 +15,7 @@
 #include <QTest>
 #include <QTimer>
 
+#include "MessageBoxAnswer.h"
 #include "answer/TextCodecs.h"
 #include "decor/WindowShadow.h"
 #include "platform/FileSystem.h"
@@ -32,7 +33,9 @@
 namespace tavelo {
 namespace {
 
+using test::AnswerNextMessageBox;
 using test::ReadFileBytes;
+using test::ShownMessage;
 using test::TempDir;
 using test::Utf16LeFile;
 using test::WriteFileBytes;
@@ -40,31 +43,6 @@ using test::WriteFileBytes;
 constexpr int kTimeoutMs = 30000;
 const QColor kSilver(0xC0, 0xC0, 0xC0);
 const QColor kBlue(0x00, 0x88, 0xFF);
-
-// What a message box showed before the test pressed its OK button.
-struct ShownMessage {
-    QString text;
-    QString title;
-    QMessageBox::Icon icon = QMessageBox::Critical;
-    qsizetype buttons = 0;
-};
-
-// Answers the next message box with OK, from inside its own loop, and records it; stops
-// looking when the returned watch goes.
-std::unique_ptr<QTimer> AnswerNextMessageBox(std::optional<ShownMessage>& shown) {
-    auto poll = std::make_unique<QTimer>();
-    QObject::connect(poll.get(), &QTimer::timeout, [timer = poll.get(), &shown] {
-        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-        if (box == nullptr) {
-            return;
-        }
-        timer->stop();
-        shown = ShownMessage{box->text(), box->windowTitle(), box->icon(), box->buttons().size()};
-        box->button(QMessageBox::Ok)->click();
-    });
-    poll->start(10);
-    return poll;
-}
 
 class SettingsWindowTest : public ::testing::Test {
 protected:
@@ -168,7 +146,6 @@ TEST_P(AcceptedSaveTest, UpdatesTheTextsWritesTheFileAndCloses) {
     Type("NicknameBox", c.nickname);
     Type("BotAvatarBox", c.botAvatar);
     Type("OwnAvatarBox", c.ownAvatar);
-    Type("SmartReplyBox", "never saved");
     ClickSave();
 
     EXPECT_EQ(App().BotNickname, c.nickname);
@@ -300,7 +277,7 @@ TEST_F(SettingsWindowTest, SaveThatCannotWriteKeepsTheNewValuesForTheRun) {
     Open();
     Type("NicknameBox", "new");
     Type("BotAvatarBox", "http://new");
-    Type("SmartReplyBox", "typed");
+    Type("SmartReplyBox", "http://127.0.0.1:8080/v1");
     ClickSave();
     ASSERT_TRUE(WaitUntilClosed());
 

@@ -9,9 +9,12 @@ It speaks both protocols Tavelo can use, and answers by echoing the question:
   and OpenAI's own API document it: POST {base}/chat/completions with a JSON body of
   "model" and "messages" gets a "chat.completion" object whose choices[0].message.content
   echoes the last user message (and names the one before it, to show that the earlier
-  exchanges came along); GET {base}/models lists the one model. With --key KEY, a request
-  without "Authorization: Bearer KEY" gets 401 and an error object, as those servers do;
-  with --think SECONDS, each completion comes that much later, as from a slow model.
+  exchanges came along); GET {base}/models lists the models ("standin", or those that
+  --models a,b names). With --key KEY, a request without "Authorization: Bearer KEY" gets
+  401 and an error object, as those servers do; with --think SECONDS, each completion comes
+  that much later, as from a slow model; with --known-models-only, a completion for a model
+  that is not listed gets 404 and an error object ("model not found"); with --error MESSAGE,
+  every completion gets 500 and an error object holding MESSAGE.
 
 Start it, then point Tavelo at it, either through the environment (built-in service):
 
@@ -32,7 +35,7 @@ import time
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import parse_qs, urlsplit
 
-MODEL = "standin"
+MODELS = ["standin"]
 
 
 def echo(question):
@@ -43,6 +46,9 @@ class AnswerHandler(BaseHTTPRequestHandler):
     key = ""
     think_seconds = 0.0
     completions = 0
+    models = MODELS
+    known_models_only = False
+    error_message = ""
 
     def send_json(self, status, value):
         data = json.dumps(value, ensure_ascii=False).encode("utf-8")
@@ -71,7 +77,8 @@ class AnswerHandler(BaseHTTPRequestHandler):
         elif parts.path.endswith("/models"):
             if self.authorized():
                 self.send_json(200, {"object": "list", "data": [
-                    {"id": MODEL, "object": "model", "created": 0, "owned_by": "standin"}]})
+                    {"id": model, "object": "model", "created": 0, "owned_by": "standin"}
+                    for model in AnswerHandler.models]})
         else:
             self.send_error(404)
 
@@ -90,6 +97,13 @@ class AnswerHandler(BaseHTTPRequestHandler):
             self.send_error_object(400, "the body is not a chat completion request",
                                    "invalid_request_error")
             return
+        model = request.get("model") if isinstance(request, dict) else None
+        if AnswerHandler.known_models_only and model not in AnswerHandler.models:
+            self.send_error_object(404, f"model '{model}' not found", "not_found_error")
+            return
+        if AnswerHandler.error_message:
+            self.send_error_object(500, AnswerHandler.error_message, "server_error")
+            return
         # A model sends nothing until its whole answer is worked out.
         time.sleep(AnswerHandler.think_seconds)
         answer = echo(asked[-1] if asked else "")
@@ -100,7 +114,7 @@ class AnswerHandler(BaseHTTPRequestHandler):
             "id": f"chatcmpl-standin-{AnswerHandler.completions}",
             "object": "chat.completion",
             "created": int(time.time()),
-            "model": request.get("model") or MODEL,
+            "model": model or AnswerHandler.models[0],
             "choices": [{"index": 0,
                          "message": {"role": "assistant", "content": answer},
                          "finish_reason": "stop"}],
@@ -117,7 +131,16 @@ if __name__ == "__main__":
     parser.add_argument("--key", default="", help="require 'Authorization: Bearer KEY'")
     parser.add_argument("--think", type=float, default=0.0, metavar="SECONDS",
                         help="wait this long before each chat completion, as a slow model does")
+    parser.add_argument("--models", default=",".join(MODELS), metavar="A,B",
+                        help="the models that GET /models lists (the first answers by default)")
+    parser.add_argument("--known-models-only", action="store_true",
+                        help="answer a completion for a model that is not listed with 404")
+    parser.add_argument("--error", default="", metavar="MESSAGE",
+                        help="answer every completion with 500 and an error object of MESSAGE")
     arguments = parser.parse_args()
+    AnswerHandler.models = [m for m in arguments.models.split(",") if m] or MODELS
+    AnswerHandler.known_models_only = arguments.known_models_only
+    AnswerHandler.error_message = arguments.error
     AnswerHandler.key = arguments.key
     AnswerHandler.think_seconds = max(0.0, arguments.think)
     ThreadingHTTPServer(("127.0.0.1", arguments.port), AnswerHandler).serve_forever()

@@ -1,7 +1,9 @@
-// Draws the state pictures of the settings window's two title buttons and writes them as
-// PNG files: a cross (close) and a bar (minimise), each 30 x 30 on a white ground, in the
-// picture-button order normal, hover, pressed, disabled; and each again at 60 x 60, drawn at
-// that size for screens of device pixel ratio 2 (name@2x.png, as Qt names such pictures).
+// Draws the state pictures of the settings window's buttons and writes them as PNG files: a
+// cross (close) and a bar (minimise), each 30 x 30, and three dots (more: the button beside
+// the smart-reply box that opens its dialog), 20 x 24, all on a white ground, in the
+// picture-button order normal, hover, pressed, disabled; and each again at twice the size,
+// drawn at that size for screens of device pixel ratio 2 (name@2x.png, as Qt names such
+// pictures).
 //
 //   tavelo_make_settings_buttons <output directory>
 //
@@ -17,7 +19,9 @@
 
 namespace {
 
-constexpr int kSide = 30;
+constexpr int kTitleButtonSide = 30;
+constexpr int kMoreWidth = 20;
+constexpr int kMoreHeight = 24;
 // Samples per pixel along each axis, for smooth diagonal edges.
 constexpr int kSamples = 8;
 
@@ -32,13 +36,14 @@ struct ButtonState {
     const char* name;
     Colour cross;
     Colour bar;
+    Colour dots;
 };
 
 constexpr ButtonState kStates[] = {
-    {"normal", kBlue, kBlue},
-    {"hover", {0xFF, 0xB2, 0xB2}, {0x7F, 0x7F, 0x7F}},
-    {"pressed", {0xFF, 0x33, 0x33}, {0x33, 0xB3, 0xED}},
-    {"disabled", kBlue, kBlue},
+    {"normal", kBlue, kBlue, kBlue},
+    {"hover", {0xFF, 0xB2, 0xB2}, {0x7F, 0x7F, 0x7F}, {0x33, 0xB3, 0xED}},
+    {"pressed", {0xFF, 0x33, 0x33}, {0x33, 0xB3, 0xED}, {0x1F, 0x4F, 0x9A}},
+    {"disabled", kBlue, kBlue, {0xC0, 0xC0, 0xC0}},
 };
 
 // True when the point lies on the glyph; x and y are in pixels from the top-left corner.
@@ -64,20 +69,30 @@ bool OnBar(double x, double y) {
     return x >= 10 && x < 20 && y >= 14 && y < 17;
 }
 
+// Three round dots of radius 1.75 in a row across the middle of the 20 x 24 button.
+bool OnDots(double x, double y) {
+    constexpr double kRadius = 1.75;
+    for (double centre : {5.0, 10.0, 15.0}) {
+        if (std::hypot(x - centre, y - 12.0) <= kRadius) {
+            return true;
+        }
+    }
+    return false;
+}
+
 std::uint8_t Blend(std::uint8_t ground, std::uint8_t ink, double coverage) {
     return static_cast<std::uint8_t>(std::lround(ground + (ink - ground) * coverage));
 }
 
-// The glyph on a picture `scale` times as large as the button, sampled in the button's own
-// pixels.
-tavelo::RgbaImage Draw(const Shape& shape, Colour ink, int scale) {
-    const int side = kSide * scale;
+// The glyph on a picture `scale` times as large as the button of `width` x `height`, sampled
+// in the button's own pixels.
+tavelo::RgbaImage Draw(const Shape& shape, Colour ink, int width, int height, int scale) {
     tavelo::RgbaImage image;
-    image.width = side;
-    image.height = side;
-    image.pixels.reserve(static_cast<std::size_t>(side) * side * 4);
-    for (int row = 0; row < side; ++row) {
-        for (int column = 0; column < side; ++column) {
+    image.width = width * scale;
+    image.height = height * scale;
+    image.pixels.reserve(static_cast<std::size_t>(image.width) * image.height * 4);
+    for (int row = 0; row < image.height; ++row) {
+        for (int column = 0; column < image.width; ++column) {
             int hits = 0;
             for (int sy = 0; sy < kSamples; ++sy) {
                 for (int sx = 0; sx < kSamples; ++sx) {
@@ -115,8 +130,12 @@ int main(int argc, char** argv) {
             const std::string suffix = scale == 1 ? ".png" : "@2x.png";
             const std::string close = directory + "/close-" + state.name + suffix;
             const std::string minimize = directory + "/minimize-" + state.name + suffix;
-            if (!Save(Draw(OnCross, state.cross, scale), close) ||
-                !Save(Draw(OnBar, state.bar, scale), minimize)) {
+            const std::string more = directory + "/more-" + state.name + suffix;
+            if (!Save(Draw(OnCross, state.cross, kTitleButtonSide, kTitleButtonSide, scale),
+                      close) ||
+                !Save(Draw(OnBar, state.bar, kTitleButtonSide, kTitleButtonSide, scale),
+                      minimize) ||
+                !Save(Draw(OnDots, state.dots, kMoreWidth, kMoreHeight, scale), more)) {
                 std::fprintf(stderr, "cannot write the pictures into %s\n", directory.c_str());
                 return 1;
             }

@@ -1,0 +1,226 @@
+#include "keyring/ServiceKeyring.h"
+
+#include <sys/stat.h>
+
+#include <cstdlib>
+#include <cstring>
+
+#include "keyring/CancelAfter.h"
+#include "keyring/GLibOwners.h"
+#include "platform/TextCodecs.h"
+
+namespace tavelo {
+namespace {
+
+constexpr const char* kSecretsBusName = "org.freedesktop.secrets";
+constexpr const char* kSecretsPath = "/org/freedesktop/secrets";
+constexpr const char* kSecretsInterface = "org.freedesktop.Secret.Service";
+constexpr const char* kApplication = "tavelo";
+constexpr const char* kKeyLabelStart = "Tavelo: ";
+
+// Entries carry "application" and "service"; the schema's own name is not matched, so that
+// an entry stored by another tool (secret-tool) under the same attributes is found too.
+const SecretSchema* ServiceKeySchema() {
+    static const SecretSchema schema = [] {
+        SecretSchema made{};
+        made.name = "io.github.tavelo.Tavelo.ServiceKey";
+        made.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+        made.attributes[0] = {"application", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        made.attributes[1] = {"service", SECRET_SCHEMA_ATTRIBUTE_STRING};
+        return made;
+    }();
+    return &schema;
+}
+
+// The session bus's address: the one the environment names, or the user's bus socket in
+// the runtime directory. Empty when there is neither: the bus is then never started by
+// "autolaunch", which could leave a stray bus behind (or hang without a display).
+std::string SessionBusAddress() {
+    const char* named = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+    if (named != nullptr && *named != '\0') {
+        return named;
+    }
+    const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || *runtime == '\0') {
+        return {};
+    }
+    const std::string socket = std::string(runtime) + "/bus";
+    struct stat status {};
+    if (::stat(socket.c_str(), &status) != 0 || !S_ISSOCK(status.st_mode)) {
+        return {};
+    }
+    return "unix:path=" + socket;
+}
+
+// A connection of this call's own to the session bus (never the process-wide one, which
+// ends the process when the bus goes away); null when there is no bus.
+ObjectOwner<GDBusConnection> ConnectToSessionBus(GCancellable* cancellable) {
+    const std::string address = SessionBusAddress();
+    if (address.empty()) {
+        return nullptr;
+    }
+    ErrorSlot error;
+    return ObjectOwner<GDBusConnection>(g_dbus_connection_new_for_address_sync(
+        address.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, cancellable, error.out()));
+}
+
+// One call to the bus itself; null on failure.
+VariantOwner CallBus(GDBusConnection* bus, const char* method, GVariant* parameters,
+                     const GVariantType* replyType, GCancellable* cancellable) {
+    ErrorSlot error;
+    return VariantOwner(g_dbus_connection_call_sync(
+        bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", method,
+        parameters, replyType, G_DBUS_CALL_FLAGS_NONE, -1, cancellable, error.out()));
+}
+
+// True when the Secret Service's name has an owner on the bus, or the bus can start one.
+bool SecretServiceOnBus(GDBusConnection* bus, GCancellable* cancellable) {
+    const VariantOwner owned = CallBus(bus, "NameHasOwner", g_variant_new("(s)", kSecretsBusName),
+                                       G_VARIANT_TYPE("(b)"), cancellable);
+    if (owned == nullptr) {
+        return false;
+    }
+    gboolean hasOwner = FALSE;
+    g_variant_get(owned.get(), "(b)", &hasOwner);
+    if (hasOwner) {
+        return true;
+    }
+    const VariantOwner startable =
+        CallBus(bus, "ListActivatableNames", nullptr, G_VARIANT_TYPE("(as)"), cancellable);
+    if (startable == nullptr) {
+        return false;
+    }
+    const VariantOwner names(g_variant_get_child_value(startable.get(), 0));
+    gsize count = 0;
+    const gchar** list = g_variant_get_strv(names.get(), &count);
+    bool found = false;
+    for (gsize i = 0; i < count && !found; ++i) {
+        found = std::strcmp(list[i], kSecretsBusName) == 0;
+    }
+    g_free(static_cast<gpointer>(list));
+    return found;
+}
+
+// The Secret Service over a connection of this call's own, with a session for moving
+// secrets opened; null when there is none or it does not answer in time.
+struct ServiceConnection {
+    ObjectOwner<GDBusConnection> bus;
+    ObjectOwner<SecretService> service;
+    bool noService = false;  // true when no Secret Service is on the bus at all
+};
+
+ServiceConnection OpenSecretService(GCancellable* cancellable) {
+    ServiceConnection opened;
+    opened.bus = ConnectToSessionBus(cancellable);
+    if (opened.bus == nullptr || !SecretServiceOnBus(opened.bus.get(), cancellable)) {
+        opened.noService = true;
+        return opened;
+    }
+    ErrorSlot error;
+    opened.service.reset(static_cast<SecretService*>(g_initable_new(
+        SECRET_TYPE_SERVICE, cancellable, error.out(), "g-connection", opened.bus.get(), "g-flags",
+        G_DBUS_PROXY_FLAGS_NONE, "g-name", kSecretsBusName, "g-object-path", kSecretsPath,
+        "g-interface-name", kSecretsInterface, nullptr)));
+    if (opened.service != nullptr &&
+        !secret_service_ensure_session_sync(opened.service.get(), cancellable, error.out())) {
+        opened.service.reset();
+    }
+    return opened;
+}
+
+// Attributes of the entry for `url`, with the address in UTF-8 as D-Bus carries text.
+struct EntryAttributes {
+    explicit EntryAttributes(std::string_view url)
+        : service(GbkToUtf8(url)), table(g_hash_table_new(g_str_hash, g_str_equal)) {
+        g_hash_table_insert(table.get(), const_cast<char*>("application"),
+                            const_cast<char*>(kApplication));
+        g_hash_table_insert(table.get(), const_cast<char*>("service"), service.data());
+    }
+    std::string service;
+    HashTableOwner table;
+};
+
+void CloseBus(ServiceConnection& opened) {
+    opened.service.reset();
+    if (opened.bus != nullptr) {
+        g_dbus_connection_close_sync(opened.bus.get(), nullptr, nullptr);
+    }
+}
+
+}  // namespace
+
+KeyringOutcome StoreServiceKey(std::string_view url, std::string_view key, int timeoutMs) {
+    const CancelAfter bound(timeoutMs);
+    ServiceConnection opened = OpenSecretService(bound.get());
+    if (opened.service == nullptr) {
+        const bool noService = opened.noService;
+        CloseBus(opened);
+        return noService ? KeyringOutcome::kNoService : KeyringOutcome::kFailed;
+    }
+    const EntryAttributes attributes(url);
+    const std::string label = kKeyLabelStart + attributes.service;
+    const std::string secret = GbkToUtf8(key);
+    const SecretValueOwner value(secret_value_new(secret.c_str(), -1, "text/plain"));
+    ErrorSlot error;
+    const bool stored = secret_service_store_sync(
+        opened.service.get(), ServiceKeySchema(), attributes.table.get(), SECRET_COLLECTION_DEFAULT,
+        label.c_str(), value.get(), bound.get(), error.out());
+    CloseBus(opened);
+    return stored ? KeyringOutcome::kDone : KeyringOutcome::kFailed;
+}
+
+std::optional<Text> LookupServiceKey(std::string_view url, int timeoutMs) {
+    const CancelAfter bound(timeoutMs);
+    ServiceConnection opened = OpenSecretService(bound.get());
+    if (opened.service == nullptr) {
+        CloseBus(opened);
+        return std::nullopt;
+    }
+    const EntryAttributes attributes(url);
+    ErrorSlot error;
+    const SecretValueOwner value(
+        secret_service_lookup_sync(opened.service.get(), ServiceKeySchema(), attributes.table.get(),
+                                   bound.get(), error.out()));
+    std::optional<Text> key;
+    if (value != nullptr) {
+        const gchar* text = secret_value_get_text(value.get());
+        if (text != nullptr) {
+            key = Utf8ToGbk(text);
+        }
+    }
+    CloseBus(opened);
+    return key;
+}
+
+KeyringOutcome RemoveServiceKey(std::string_view url, int timeoutMs) {
+    const CancelAfter bound(timeoutMs);
+    ServiceConnection opened = OpenSecretService(bound.get());
+    if (opened.service == nullptr) {
+        const bool noService = opened.noService;
+        CloseBus(opened);
+        return noService ? KeyringOutcome::kNoService : KeyringOutcome::kFailed;
+    }
+    const EntryAttributes attributes(url);
+    ErrorSlot error;
+    // False with no error means there was nothing to remove.
+    secret_service_clear_sync(opened.service.get(), ServiceKeySchema(), attributes.table.get(),
+                              bound.get(), error.out());
+    CloseBus(opened);
+    return error.get() == nullptr ? KeyringOutcome::kDone : KeyringOutcome::kFailed;
+}
+
+bool KeyringAvailable(int timeoutMs) {
+    const CancelAfter bound(timeoutMs);
+    const ObjectOwner<GDBusConnection> bus = ConnectToSessionBus(bound.get());
+    if (bus == nullptr) {
+        return false;
+    }
+    const bool available = SecretServiceOnBus(bus.get(), bound.get());
+    g_dbus_connection_close_sync(bus.get(), nullptr, nullptr);
+    return available;
+}
+
+}  // namespace tavelo

@@ -1,0 +1,32 @@
+// The project's answer stand-in (tools/answer-standin), started by a test on a free local
+// port and ended with it.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "support/ChildProcess.h"
+
+namespace tavelo::test {
+
+class StandinService {
+public:
+    // Starts the stand-in with these extra flags (--key, --models, --think...) and waits
+    // until it takes connections.
+    explicit StandinService(const std::vector<std::string>& flags = {});
+
+    bool Ready() const { return ready_; }
+    int port() const { return port_; }
+    // Its chat-completions base address, "http://127.0.0.1:PORT/v1".
+    std::string BaseUrl() const;
+
+private:
+    int port_;
+    ChildProcess process_;
+    bool ready_ = false;
+};
+
+// A local port that nothing listens on at the moment of asking.
+int FreeLocalPort();
+
+}  // namespace tavelo::test
