@@ -17,6 +17,8 @@ namespace tavelo {
 namespace {
 
 constexpr QLatin1StringView kScriptScheme("javascript:");
+// The scheme of the addresses by which the page asks the program for something.
+constexpr QLatin1StringView kRequestScheme("tavelo");
 // How long a press of the user stays the cause of a link navigation; the browser engine
 // keeps a press as user activation for the same time.
 constexpr qint64 kUserInputLifetimeMs = 5000;
@@ -204,6 +206,13 @@ bool ChatView::acceptNavigation(const QUrl& url, bool isLinkClick, bool isMainFr
     if (isMainFrame && pageLoadsAllowed_ > 0 && url == pageUrl_) {
         --pageLoadsAllowed_;
         return true;
+    }
+    if (isMainFrame && url.scheme() == kRequestScheme) {
+        // Handled after the engine's navigation step, which must not wait for a menu.
+        QMetaObject::invokeMethod(
+            this, [this, request = url.path()] { emit pageRequested(request); },
+            Qt::QueuedConnection);
+        return false;
     }
     // Script that moves the page elsewhere arrives as a link click too; only a press of the
     // user makes it one.
