@@ -34,6 +34,10 @@ Text ReadSetting(std::string_view key) {
 }
 
 void WriteSetting(std::string_view key, std::string_view value) {
+    WriteSettingIn(kSettingsSection, key, value);
+}
+
+void WriteSettingIn(std::string_view section, std::string_view key, std::string_view value) {
     const FileLocations locations = ProgramFileLocations();
     if (!locations.besideProgram) {
         // Made before the first write, so that the settings are never readable by others;
@@ -41,7 +45,7 @@ void WriteSetting(std::string_view key, std::string_view value) {
         CreateOwnerOnlyFile(locations.settingsFile);
     }
     KeepOwnerOnlyWhenItHoldsAKey(locations.settingsFile);
-    WritePrivateProfileString(kSettingsSection, key, value, locations.settingsFile);
+    WritePrivateProfileString(section, key, value, locations.settingsFile);
 }
 
 void HideSettingsFile() {

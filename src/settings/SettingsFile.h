@@ -35,6 +35,9 @@ Text ReadSetting(std::string_view key);
 // is not reported.
 void WriteSetting(std::string_view key, std::string_view value);
 
+// WriteSetting for a key of another section.
+void WriteSettingIn(std::string_view section, std::string_view key, std::string_view value);
+
 // Marks the file hidden, system and archive, and nothing else (a read-only mark goes).
 void HideSettingsFile();
 

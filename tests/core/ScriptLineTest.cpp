@@ -76,9 +76,10 @@ TEST(HistoryScriptLine, EveryTextOfEveryBubbleIsEscaped) {
         {"default", "a\"b", "u'1", "t1", "d<1>"},
         {"bot", "</script>", "u2", "t2", ""},
     };
-    EXPECT_EQ(HistoryScriptLine(bubbles, true),
-              R"(if (window.AddHistory) AddHistory([["default","a\"b","u\'1","t1","d\u003C1\u003E"],)"
-              R"(["bot","\u003C/script\u003E","u2","t2",""]],true);)");
+    EXPECT_EQ(
+        HistoryScriptLine(bubbles, true),
+        R"(if (window.AddHistory) AddHistory([["default","a\"b","u\'1","t1","d\u003C1\u003E"],)"
+        R"(["bot","\u003C/script\u003E","u2","t2",""]],true);)");
     EXPECT_EQ(HistoryScriptLine({}, false), "if (window.AddHistory) AddHistory([],false);");
 }
 

@@ -117,7 +117,14 @@ if __name__ == "__main__":
     parser.add_argument("--key", default="", help="require 'Authorization: Bearer KEY'")
     parser.add_argument("--think", type=float, default=0.0, metavar="SECONDS",
                         help="wait this long before each chat completion, as a slow model does")
+    parser.add_argument("--report-fd", type=int, default=-1, metavar="FD",
+                        help="write the port listened on, and a line end, to this descriptor "
+                             "(with port 0, the system chooses one)")
     arguments = parser.parse_args()
     AnswerHandler.key = arguments.key
     AnswerHandler.think_seconds = max(0.0, arguments.think)
-    ThreadingHTTPServer(("127.0.0.1", arguments.port), AnswerHandler).serve_forever()
+    server = ThreadingHTTPServer(("127.0.0.1", arguments.port), AnswerHandler)
+    if arguments.report_fd >= 0:
+        with open(arguments.report_fd, "w", closefd=True) as report:
+            report.write(f"{server.server_address[1]}\n")
+    server.serve_forever()
