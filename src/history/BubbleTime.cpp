@@ -47,11 +47,19 @@ Text DateFields(const std::tm& local, std::string_view afterYear, std::string_vi
 }  // namespace
 
 Text BubbleTimeTip(std::int64_t timeMs, std::int64_t nowMs) {
-    const std::tm local = LocalTime(timeMs);
     if (SameLocalDay(timeMs, nowMs)) {
-        return Text(kToday) + " " + ClockTime(local);
+        return Text(kToday) + " " + LocalClockTime(timeMs);
     }
+    return LocalDateTime(timeMs);
+}
+
+Text LocalDateTime(std::int64_t timeMs) {
+    const std::tm local = LocalTime(timeMs);
     return DateFields(local, "-", "-", " ") + ClockTime(local);
+}
+
+Text LocalClockTime(std::int64_t timeMs) {
+    return ClockTime(LocalTime(timeMs));
 }
 
 Text DateLine(std::int64_t timeMs) {

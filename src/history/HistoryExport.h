@@ -2,6 +2,7 @@
 // page that looks like the chat.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,19 +11,21 @@
 
 namespace tavelo {
 
-// One line per message: "YYYY-MM-DD HH:MM:SS nickname: text" (local time), each "<br>" of the
-// text a line break, the other markup's entities read back. Code page 936; the caller converts
-// at the edge.
+// One line per message, "YYYY-MM-DD HH:MM:SS nickname: text" (local time), where each "<br>"
+// of the text breaks the line. Code page 936; the caller converts at the edge.
 Text HistoryAsText(const std::vector<HistoryBubble>& bubbles);
+// One message of it, its line break included.
+Text HistoryTextLine(const HistoryBubble& bubble);
 
-// UTF-8: one page with no outside address (inline style, no script) that shows the bubbles
-// left and right with avatars (img of the stored address), names and a date line where the
-// day changes. Stored text is markup where only "<br>" counts: everything else is escaped,
-// so it shows as typed and never runs.
+// UTF-8: one page with no outside address but the avatars' own (inline style, no script, a
+// policy that forbids any) that shows the bubbles left and right with avatars (img of the
+// stored address), names, times and a date line where the day changes. Stored text is
+// markup in which only "<br>" counts: everything else is escaped, so it shows as typed and
+// never runs.
 std::string HistoryAsHtml(const std::vector<HistoryBubble>& bubbles);
 
-// The same, written piece by piece: Begin, then Bubble for each bubble in order, then End.
-// Lets an export of a large history stream through HistoryStore::ForEach.
+// The same page piece by piece: Begin(), then Bubble() for each bubble in order, then End().
+// Lets the export of a long history stream through HistoryStore::ForEach.
 class HistoryHtmlWriter {
 public:
     std::string Begin() const;
@@ -33,8 +36,5 @@ private:
     bool first_ = true;
     std::int64_t lastTimeMs_ = 0;
 };
-
-// One line of the text export, line break included.
-Text HistoryTextLine(const HistoryBubble& bubble);
 
 }  // namespace tavelo

@@ -5,11 +5,15 @@
 
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "history/HistoryBubble.h"
+#include "history/SqliteDatabase.h"
 #include "text/Text.h"
 
 namespace tavelo {
@@ -24,8 +28,6 @@ enum class HistoryState {
 
 // True in the states where Append writes.
 bool IsKeeping(HistoryState state);
-
-class SqliteDatabase;
 
 class HistoryStore {
 public:
@@ -65,13 +67,24 @@ public:
     std::int64_t Count() const;
 
 private:
-    void Open();
-    bool PauseOn(bool ok);
+    // What opening the file found.
+    enum class Opened { kWritable, kReadOnly, kUnwritable, kNewer, kDamaged };
+    // A speaker as stored once in the file: side, nickname, avatar address.
+    using SpeakerKey = std::tuple<int, Text, Text>;
 
-    Text path_;
+    void Open();
+    Opened TryOpen();
+    int CheckLooksWhole() const;
+    int SpeakerId(const HistoryBubble& bubble, std::int64_t* id);
+    bool Fail();
+
+    const Text path_;
+    mutable std::mutex mutex_;  // guards everything below: the writer and readers share it
     Text movedAside_;
     HistoryState state_ = HistoryState::kPaused;
     std::unique_ptr<SqliteDatabase> db_;
+    SqliteStatement insertBubble_;
+    std::map<SpeakerKey, std::int64_t> speakers_;
 };
 
 }  // namespace tavelo

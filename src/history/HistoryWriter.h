@@ -3,6 +3,7 @@
 #pragma once
 
 #include <condition_variable>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,7 +18,8 @@ namespace tavelo {
 class HistoryWriter {
 public:
     // `onStateChange` is called on the writer thread, once for each change of the store's
-    // state that a write brought about (such as kReady to kPaused).
+    // state seen after a write (such as kReady to kPaused, or to kOff when keeping was
+    // turned off meanwhile).
     HistoryWriter(std::shared_ptr<HistoryStore> store,
                   std::function<void(HistoryState)> onStateChange);
     // Writes what is queued, then ends the thread.
@@ -38,8 +40,8 @@ private:
     std::condition_variable wake_;
     std::condition_variable written_;
     std::deque<HistoryBubble> queue_;
-    std::uint64_t queued_ = 0;         // bubbles queued so far
-    std::uint64_t written_count_ = 0;  // of those, bubbles the thread has finished with
+    std::uint64_t queued_ = 0;        // bubbles queued so far
+    std::uint64_t writtenCount_ = 0;  // of those, the ones the thread has finished with
     bool stopping_ = false;
     std::thread thread_;
 };

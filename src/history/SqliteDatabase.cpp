@@ -55,12 +55,17 @@ SqliteStatement SqliteDatabase::Prepare(std::string_view sql) const {
     return SqliteStatement(statement);
 }
 
-std::int64_t SqliteDatabase::QueryInteger(const char* sql, std::int64_t fallback) const {
+int SqliteDatabase::QueryInteger(const char* sql, std::int64_t* value) const {
     SqliteStatement statement = Prepare(sql);
-    if (!statement || statement.Step() != SQLITE_ROW) {
-        return fallback;
+    if (!statement) {
+        return sqlite3_errcode(get());
     }
-    return statement.Integer(0);
+    const int result = statement.Step();
+    if (result == SQLITE_ROW) {
+        *value = statement.Integer(0);
+        return SQLITE_OK;
+    }
+    return result == SQLITE_DONE ? SQLITE_OK : result;
 }
 
 Text SqliteDatabase::QueryText(const char* sql) const {

@@ -55,8 +55,9 @@ public:
     int Execute(const char* sql);
     // A prepared statement, empty when the text does not compile.
     SqliteStatement Prepare(std::string_view sql) const;
-    // The one integer a query such as "PRAGMA user_version" answers; `fallback` on failure.
-    std::int64_t QueryInteger(const char* sql, std::int64_t fallback) const;
+    // Runs a query such as "PRAGMA user_version" and puts the integer of its first row into
+    // `value` (left as it is when there is no row). The SQLite result code.
+    int QueryInteger(const char* sql, std::int64_t* value) const;
     // The one text such as "PRAGMA integrity_check" answers; empty on failure.
     Text QueryText(const char* sql) const;
 
