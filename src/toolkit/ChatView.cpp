@@ -17,8 +17,9 @@ namespace tavelo {
 namespace {
 
 constexpr QLatin1StringView kScriptScheme("javascript:");
-// The scheme of the addresses by which the page asks the program for something.
-constexpr QLatin1StringView kRequestScheme("tavelo");
+// The host of the addresses by which the page asks the program for something: a name that
+// never resolves (".invalid" is reserved), under a scheme the engine lets a page go to.
+constexpr QLatin1StringView kRequestHost("tavelo.invalid");
 // How long a press of the user stays the cause of a link navigation; the browser engine
 // keeps a press as user activation for the same time.
 constexpr qint64 kUserInputLifetimeMs = 5000;
@@ -207,10 +208,10 @@ bool ChatView::acceptNavigation(const QUrl& url, bool isLinkClick, bool isMainFr
         --pageLoadsAllowed_;
         return true;
     }
-    if (isMainFrame && url.scheme() == kRequestScheme) {
+    if (isMainFrame && url.scheme() == u"https" && url.host() == kRequestHost) {
         // Handled after the engine's navigation step, which must not wait for a menu.
         QMetaObject::invokeMethod(
-            this, [this, request = url.path()] { emit pageRequested(request); },
+            this, [this, request = url.path().mid(1)] { emit pageRequested(request); },
             Qt::QueuedConnection);
         return false;
     }

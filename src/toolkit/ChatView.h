@@ -33,7 +33,7 @@ public:
     void setLinkOpener(LinkOpener opener);
 
 signals:
-    // The page asked the program for `request` by going to the address "tavelo:<request>", as
+    // The page asked the program for `request` by going to "https://tavelo.invalid/<request>", as
     // its own controls do; the navigation itself is refused. Emitted once the navigation's
     // handling has returned.
     void pageRequested(const QString& request);

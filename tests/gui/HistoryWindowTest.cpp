@@ -293,8 +293,8 @@ TEST_P(HostileHistoryTest, IsShownAsALiveBubbleIsAndRunsNothing) {
         "(function (row) { return row.querySelector('.msg-left')"
         ".getAttribute('worker') + '|' + row.querySelector('.msg-ball').innerHTML"
         " + '|' + row.querySelector('.msg-host').style.backgroundImage; })";
-    EXPECT_EQ(Script(shown + "(document.querySelector('#hists .msg'))"),
-              Script(shown + "(document.querySelector('#msgs .msg'))"));
+    EXPECT_EQ(Script(shown + "(document.querySelector('#hists .msg.robot'))"),
+              Script(shown + "(document.querySelector('#msgs .msg.robot'))"));
     EXPECT_EQ(Script("document.querySelector('#hists .msg-left').getAttribute('worker')"),
               QString::fromUtf8(c.nickname));
     EXPECT_EQ(Script("typeof canary"), "undefined");
@@ -418,16 +418,17 @@ TEST_F(HistoryWindowTest, ExportedFilesHoldEveryBubble) {
         EXPECT_NE(lines.find(GbkToUtf8(bubble.text)), std::string::npos) << GbkToUtf8(bubble.text);
     }
 
-    // The page opens in the browser engine on its own and shows every bubble's text.
+    // The page opens in the browser engine on its own and shows every bubble's text as typed.
     QWebEngineView viewer;
     viewer.resize(600, 400);
     viewer.show();
     viewer.load(QUrl::fromLocalFile(html));
-    ASSERT_TRUE(WaitForScript(*viewer.page(), "document.readyState == 'complete'"));
+    ASSERT_TRUE(WaitForScript(*viewer.page(),
+                              "location.protocol == 'file:' &&"
+                              " document.readyState == 'complete'"));
     const QString shown = Evaluate(*viewer.page(), "document.body.innerText")->toString();
     for (const HistoryBubble& bubble : bubbles) {
-        EXPECT_TRUE(shown.contains(ToQString(bubble.text).remove("<script>").remove("</script>")))
-            << GbkToUtf8(bubble.text);
+        EXPECT_TRUE(shown.contains(ToQString(bubble.text))) << GbkToUtf8(bubble.text);
     }
     EXPECT_EQ(Evaluate(*viewer.page(), "typeof canary")->toString(), "undefined");
 }
