@@ -6,6 +6,7 @@
 
 #include "app/ChatPageFile.h"
 #include "app/ExitRoutine.h"
+#include "app/HistoryKeeper.h"
 #include "app/MessageFlow.h"
 #include "decor/ButtonSkin.h"
 #include "decor/WindowShadow.h"
@@ -30,6 +31,7 @@
 #include "embedded/SendButtonPressed2xPng.h"
 #include "embedded/SendButtonPressedPng.h"
 #include "page/ScriptLine.h"
+#include "platform/FileLocations.h"
 #include "settings/AppState.h"
 #include "settings/SettingsFile.h"
 #include "settings/SettingsWindow.h"
@@ -115,6 +117,7 @@ void MainWindow::onCreated() {
     }
     WriteChatPageFile();
     ui_->ChatView->setAddress(ToQString(ChatPagePath()));
+    history_ = new HistoryKeeper(ui_->ChatView, ProgramFileLocations().historyFile, this);
     keepBubblesForScreenReaders(ScreenReaderWatch::active());
     // The input area lies over the lowest part of the chat view.
     ui_->InputSeparator->raise();

@@ -14,12 +14,13 @@ class MainWindow;
 
 class ChatView;
 class GradientLabel;
+class HistoryKeeper;
 class KeyEditBox;
 
 // Built from the form MainWindow.ui. Its creation gives it its drop shadow, writes the chat
-// page file beside the program and shows it, makes the answer lock, skins the title-bar
-// buttons and reads the settings; its events send the typed text, show the fixed reply,
-// minimise the window, open the settings window and end the program.
+// page file beside the program and shows it, opens the kept history, makes the answer lock,
+// skins the title-bar buttons and reads the settings; its events send the typed text, show the
+// fixed reply, minimise the window, open the settings window and end the program.
 class MainWindow : public BorderlessWindow {
     Q_OBJECT
 
@@ -30,6 +31,8 @@ public:
     ChatView* chatView() const;
     KeyEditBox* inputBox() const;
     GradientLabel* titleLabel() const;
+    // The kept conversation of this window.
+    HistoryKeeper* history() const { return history_; }
 
     // The chat window made last, while it lives; null before the first and after its end. The
     // message flow shows bubbles and status in it.
@@ -54,6 +57,7 @@ private:
     bool enterSent_ = false;
     ScreenReaderWatch* screenReaderWatch_ = new ScreenReaderWatch(this);
     bool bubblesKeptForScreenReaders_ = false;
+    HistoryKeeper* history_ = nullptr;
 };
 
 }  // namespace tavelo

@@ -8,10 +8,12 @@
 #include "answer/BotPersona.h"
 #include "answer/TextCodecs.h"
 #include "app/AnswerRequest.h"
+#include "app/HistoryKeeper.h"
 #include "app/MainWindow.h"
 #include "app/PacedWait.h"
 #include "app/TypingPause.h"
 #include "app/WakeableWait.h"
+#include "history/BubbleTime.h"
 #include "page/ScriptLine.h"
 #include "settings/AppState.h"
 #include "text/TextSearch.h"
@@ -44,13 +46,19 @@ MainWindow* ShownChatWindow() {
     return window != nullptr && window->isVisible() ? window : nullptr;
 }
 
-void ShowBubble(std::string_view name, std::string_view message, std::string_view avatarUrl) {
+// Shows the bubble with the time it is said as its tip, and keeps it.
+void ShowBubble(BubbleSide side, std::string_view name, std::string_view message,
+                std::string_view avatarUrl) {
     MainWindow* window = MainWindow::Current();
     if (window == nullptr) {
         return;
     }
-    const Text line = "javascript:" + BubbleScriptLine(name, message, avatarUrl) + ";goBottom();";
+    const std::int64_t now = NowMs();
+    const Text line =
+        "javascript:" + BubbleScriptLine(name, message, avatarUrl, BubbleTimeTip(now, now)) +
+        ";goBottom();";
     window->chatView()->setAddress(ToQString(line));
+    window->history()->keep(side, name, avatarUrl, message, now);
 }
 
 // Screen readers hear the bot's answer as it appears: its name, then its text without the
@@ -77,14 +85,14 @@ void SendChatMessage(Text& message, int side) {
     message = ReplaceAll(message, kLineBreak, kBubbleLineBreak);
     if (side == 1) {
         PutDefaultIfEmpty(app.BotAvatarUrl, kDefaultBotAvatarUrl);
-        ShowBubble(app.BotNickname, message, app.BotAvatarUrl);
+        ShowBubble(BubbleSide::kBot, app.BotNickname, message, app.BotAvatarUrl);
         AnnounceAnswer(app.BotNickname, message);
         SetChatStatus(false);
         return;
     }
 
     PutDefaultIfEmpty(app.OwnAvatarUrl, kDefaultOwnAvatarUrl);
-    ShowBubble(kOwnBubbleName, message, app.OwnAvatarUrl);
+    ShowBubble(BubbleSide::kUser, kOwnBubbleName, message, app.OwnAvatarUrl);
     if (MainWindow* window = MainWindow::Current()) {
         window->inputBox()->setText("");
     }

@@ -12,11 +12,23 @@ namespace {
 constexpr std::string_view kBubbleTemplate =
     "AddMsg('#NAME', \"#\xC4\xDA\xC8\xDD\xB1\xE4\xC1\xBF"
     "91874\",'#IMG');";
+constexpr std::string_view kCallEnd = ");";
 constexpr std::string_view kNamePlaceholder = "#NAME";
 constexpr std::string_view kMessagePlaceholder =
     "#\xC4\xDA\xC8\xDD\xB1\xE4\xC1\xBF"
     "91874";
 constexpr std::string_view kAvatarPlaceholder = "#IMG";
+
+// A call of a page function that a page file of an earlier version may lack.
+Text CallIfPresent(std::string_view function, std::string_view arguments) {
+    return Text("if (window.") + Text(function) + ") " + Text(function) + "(" + Text(arguments) +
+           ");";
+}
+
+// "\"...\"" with the text escaped.
+Text Quoted(std::string_view gbk) {
+    return "\"" + EscapeScriptString(gbk) + "\"";
+}
 
 void AppendUnicodeEscape(std::u32string& out, char32_t c) {
     out += U"\\u";
@@ -66,18 +78,48 @@ Text EscapeScriptString(std::string_view gbk) {
     return EncodeCodePage936(escaped);
 }
 
-Text BubbleScriptLine(std::string_view name, std::string_view message, std::string_view avatarUrl) {
+Text BubbleScriptLine(std::string_view name, std::string_view message, std::string_view avatarUrl,
+                      std::string_view timeTip) {
     const Text escapedName = EscapeScriptString(name);
     const Text escapedMessage = EscapeScriptString(message);
     const Text escapedAvatarUrl = EscapeScriptString(avatarUrl);
-    return MultiReplace(kBubbleTemplate, {{kNamePlaceholder, escapedName},
-                                          {kMessagePlaceholder, escapedMessage},
-                                          {kAvatarPlaceholder, escapedAvatarUrl}});
+    Text line = MultiReplace(kBubbleTemplate, {{kNamePlaceholder, escapedName},
+                                               {kMessagePlaceholder, escapedMessage},
+                                               {kAvatarPlaceholder, escapedAvatarUrl}});
+    // The time tip follows the template's arguments, outside the replacements, so that no
+    // placeholder inside the other values turns into it.
+    line.insert(line.size() - kCallEnd.size(), ",'" + EscapeScriptString(timeTip) + "'");
+    return line;
+}
+
+Text HistoryScriptLine(std::span<const PageBubble> bubbles, bool moreLeft) {
+    Text rows = "[";
+    for (const PageBubble& bubble : bubbles) {
+        if (rows.size() > 1) {
+            rows += ",";
+        }
+        rows += "[" + Quoted(bubble.name) + "," + Quoted(bubble.message) + "," +
+                Quoted(bubble.avatarUrl) + "," + Quoted(bubble.timeTip) + "," +
+                Quoted(bubble.dateLine) + "]";
+    }
+    rows += moreLeft ? "],true" : "],false";
+    return CallIfPresent("AddHistory", rows);
+}
+
+Text HistoryLineScriptLine(bool moreLeft) {
+    return CallIfPresent("HistoryLine", moreLeft ? "true" : "false");
+}
+
+Text NoticeScriptLine(std::string_view notice) {
+    return CallIfPresent("AddNotice", Quoted(notice));
+}
+
+Text ClearBubblesScriptLine() {
+    return CallIfPresent("ClearBubbles", "");
 }
 
 Text KeepEveryBubbleRenderedScriptLine(bool keep) {
-    return Text("if (window.KeepEveryGroupUnfolded) KeepEveryGroupUnfolded(") +
-           (keep ? "true" : "false") + ");";
+    return CallIfPresent("KeepEveryGroupUnfolded", keep ? "true" : "false");
 }
 
 }  // namespace tavelo

@@ -85,13 +85,15 @@ FileLocations ChooseFileLocations(const FileLocationFacts& facts) {
         Exists(Join(run, kChatPageFileName)) || Exists(Join(run, kSettingsFileName));
     if (facts.home.empty() ||
         (!installed && (holdsFiles || (facts.canCreateFilesIn && facts.canCreateFilesIn(run))))) {
-        return {Join(run, kChatPageFileName), Join(run, kSettingsFileName), true};
+        return {Join(run, kChatPageFileName), Join(run, kSettingsFileName),
+                Join(run, kHistoryFileName), true};
     }
     const Text data =
         Join(BaseDirectory(facts.dataHome, facts.home, ".local/share"), kUserDirectoryName);
     const Text config =
         Join(BaseDirectory(facts.configHome, facts.home, ".config"), kUserDirectoryName);
-    return {Join(data, kChatPageFileName), Join(config, kSettingsFileName), false};
+    return {Join(data, kChatPageFileName), Join(config, kSettingsFileName),
+            Join(data, kHistoryFileName), false};
 }
 
 FileLocationFacts CurrentFileLocationFacts() {

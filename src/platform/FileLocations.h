@@ -1,7 +1,8 @@
-// Where the program keeps its two files, the chat page "ct7.html" and the settings file
-// "chat.ini". A portable folder keeps both beside the program; an installed program, or one
-// whose directory the user cannot write, keeps the page in the user's data directory and
-// the settings in the user's config directory (XDG base directories).
+// Where the program keeps its files: the chat page "ct7.html", the settings file "chat.ini"
+// and the kept conversation "history.db". A portable folder keeps them beside the program; an
+// installed program, or one whose directory the user cannot write, keeps the page and the
+// history in the user's data directory and the settings in the user's config directory (XDG
+// base directories).
 #pragma once
 
 #include <functional>
@@ -13,6 +14,7 @@ namespace tavelo {
 
 constexpr std::string_view kChatPageFileName = "ct7.html";
 constexpr std::string_view kSettingsFileName = "chat.ini";
+constexpr std::string_view kHistoryFileName = "history.db";
 // The directory of the program's own files inside the user's data and config directories.
 constexpr std::string_view kUserDirectoryName = "tavelo";
 
@@ -20,11 +22,12 @@ constexpr std::string_view kUserDirectoryName = "tavelo";
 // directory that holds the installed program. Its presence tells an installed copy.
 extern const std::string_view kInstalledDesktopEntry;
 
-// Where the two files live.
+// Where the files live.
 struct FileLocations {
     Text pageFile;
     Text settingsFile;
-    // Both beside the program, in the run directory.
+    Text historyFile;  // always beside the page
+    // All beside the program, in the run directory.
     bool besideProgram = false;
 };
 
@@ -38,12 +41,12 @@ struct FileLocationFacts {
     std::function<bool(const Text& directory)> canCreateFilesIn;
 };
 
-// The choice. Both files stay beside the program, as a portable folder has them, when the
+// The choice. The files stay beside the program, as a portable folder has them, when the
 // run directory is not an installed tree (no kInstalledDesktopEntry beside it) and either
-// already holds one of the two files or lets the user create files. Otherwise the page goes
-// to "<data home>/tavelo" and the settings to "<config home>/tavelo", where a data or config
-// home that is unset or not absolute means "~/.local/share" or "~/.config". Without a home
-// directory nothing better is known than the run directory. Looks at the files only; creates
+// already holds the page or the settings or lets the user create files. Otherwise the page
+// and the history go to "<data home>/tavelo" and the settings to "<config home>/tavelo", where a
+// data or config home that is unset or not absolute means "~/.local/share" or "~/.config". Without
+// a home directory nothing better is known than the run directory. Looks at the files only; creates
 // nothing.
 FileLocations ChooseFileLocations(const FileLocationFacts& facts);
 

@@ -17,6 +17,9 @@ namespace tavelo {
 namespace {
 
 constexpr QLatin1StringView kScriptScheme("javascript:");
+// The host of the addresses by which the page asks the program for something: a name that
+// never resolves (".invalid" is reserved), under a scheme the engine lets a page go to.
+constexpr QLatin1StringView kRequestHost("tavelo.invalid");
 // How long a press of the user stays the cause of a link navigation; the browser engine
 // keeps a press as user activation for the same time.
 constexpr qint64 kUserInputLifetimeMs = 5000;
@@ -204,6 +207,13 @@ bool ChatView::acceptNavigation(const QUrl& url, bool isLinkClick, bool isMainFr
     if (isMainFrame && pageLoadsAllowed_ > 0 && url == pageUrl_) {
         --pageLoadsAllowed_;
         return true;
+    }
+    if (isMainFrame && url.scheme() == u"https" && url.host() == kRequestHost) {
+        // Handled after the engine's navigation step, which must not wait for a menu.
+        QMetaObject::invokeMethod(
+            this, [this, request = url.path().mid(1)] { emit pageRequested(request); },
+            Qt::QueuedConnection);
+        return false;
     }
     // Script that moves the page elsewhere arrives as a link click too; only a press of the
     // user makes it one.

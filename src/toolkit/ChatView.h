@@ -32,6 +32,12 @@ public:
     // Where a clicked http or https link goes: the user's default browser unless replaced.
     void setLinkOpener(LinkOpener opener);
 
+signals:
+    // The page asked the program for `request` by going to "https://tavelo.invalid/<request>", as
+    // its own controls do; the navigation itself is refused. Emitted once the navigation's
+    // handling has returned.
+    void pageRequested(const QString& request);
+
 protected:
     void contextMenuEvent(QContextMenuEvent* event) override;
     void childEvent(QChildEvent* event) override;

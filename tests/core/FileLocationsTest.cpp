@@ -94,6 +94,7 @@ TEST_P(FileLocationChoice, PicksTheRunDirectoryOrTheUsersDirectories) {
 
     EXPECT_EQ(chosen.pageFile, Expand(c.pageDirectory) + "/ct7.html");
     EXPECT_EQ(chosen.settingsFile, Expand(c.settingsDirectory) + "/chat.ini");
+    EXPECT_EQ(chosen.historyFile, Expand(c.pageDirectory) + "/history.db");
     EXPECT_EQ(chosen.besideProgram, std::string(c.pageDirectory) == "RUN");
     for (const Text& directory : probed) {
         EXPECT_EQ(directory, run_.string()) << "only the run directory is probed";
@@ -139,6 +140,7 @@ TEST_F(ProgramFileLocationsTest, WritableRunDirectoryKeepsBothFilesBesideTheProg
     EXPECT_TRUE(chosen.besideProgram);
     EXPECT_EQ(chosen.pageFile, (dir_ / "ct7.html").string());
     EXPECT_EQ(chosen.settingsFile, (dir_ / "chat.ini").string());
+    EXPECT_EQ(chosen.historyFile, (dir_ / "history.db").string());
     EXPECT_EQ(SettingsFilePath(), chosen.settingsFile);
     EXPECT_TRUE(fs::is_empty(home_.path()));
 }
@@ -157,6 +159,7 @@ TEST_F(ProgramFileLocationsTest, InstalledProgramCreatesTheUsersDirectoriesOwner
     EXPECT_FALSE(chosen.besideProgram);
     EXPECT_EQ(chosen.pageFile, (home_ / ".local/share/tavelo/ct7.html").string());
     EXPECT_EQ(chosen.settingsFile, (home_ / ".config/tavelo/chat.ini").string());
+    EXPECT_EQ(chosen.historyFile, (home_ / ".local/share/tavelo/history.db").string());
     EXPECT_EQ(ModeOf(home_ / ".local"), 0755u);
     for (const char* created :
          {".local/share", ".local/share/tavelo", ".config", ".config/tavelo"}) {

@@ -51,19 +51,36 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(BubbleScriptLine, FillsTheTemplateWithEscapedValues) {
     EXPECT_EQ(BubbleScriptLine("default", "a<br>\"b\"", "http://x/a.png?q='1'"),
-              R"(AddMsg('default', "a\u003Cbr\u003E\"b\"",'http://x/a.png?q=\'1\'');)");
+              R"(AddMsg('default', "a\u003Cbr\u003E\"b\"",'http://x/a.png?q=\'1\'','');)");
 }
 
 TEST(BubbleScriptLine, ChineseNameAndMessageStayReadable) {
     EXPECT_EQ(BubbleScriptLine(kHello, kHello + "!", "u"),
-              "AddMsg('" + kHello + "', \"" + kHello + "!\",'u');");
+              "AddMsg('" + kHello + "', \"" + kHello + "!\",'u','');");
 }
 
 TEST(BubbleScriptLine, LaterPlaceholdersAreFilledInsideEarlierValues) {
     // Pairs apply in order to the whole line: "#IMG" in the message, in any letter case,
     // becomes the avatar URL; "#NAME" in the message stays, since names go in first.
     EXPECT_EQ(BubbleScriptLine("bot", "see #img and #NAME", "it's.png"),
-              R"(AddMsg('bot', "see it\'s.png and #NAME",'it\'s.png');)");
+              R"(AddMsg('bot', "see it\'s.png and #NAME",'it\'s.png','');)");
+}
+
+TEST(BubbleScriptLine, TimeTipIsAFourthEscapedArgumentThatNoPlaceholderReaches) {
+    EXPECT_EQ(BubbleScriptLine("bot", "#tip #img", "a.png", "'); x('\xBD\xF1\xCC\xEC"),
+              "AddMsg('bot', \"#tip a.png\",'a.png','\\'); x(\\'\xBD\xF1\xCC\xEC');");
+}
+
+TEST(HistoryScriptLine, EveryTextOfEveryBubbleIsEscaped) {
+    const PageBubble bubbles[] = {
+        {"default", "a\"b", "u'1", "t1", "d<1>"},
+        {"bot", "</script>", "u2", "t2", ""},
+    };
+    EXPECT_EQ(
+        HistoryScriptLine(bubbles, true),
+        R"(if (window.AddHistory) AddHistory([["default","a\"b","u\'1","t1","d\u003C1\u003E"],)"
+        R"(["bot","\u003C/script\u003E","u2","t2",""]],true);)");
+    EXPECT_EQ(HistoryScriptLine({}, false), "if (window.AddHistory) AddHistory([],false);");
 }
 
 }  // namespace
