@@ -23,6 +23,8 @@ constexpr int kStepRows = 512;
 // RecentExchanges looks at most this many bubbles back, so that a history of unanswered
 // questions cannot make it read everything.
 constexpr int kExchangeLookBack = 1000;
+// ... reading this many at a time.
+constexpr int kExchangePage = 32;
 
 constexpr std::string_view kSelectBubbles =
     "SELECT b.id, b.time_ms, s.side, s.nickname, s.avatar_url, b.text "
@@ -451,19 +453,33 @@ void HistoryStore::ForEach(const std::function<bool(const HistoryBubble&)>& visi
 
 std::vector<std::pair<Text, Text>> HistoryStore::RecentExchanges(int count) const {
     std::vector<std::pair<Text, Text>> exchanges;
-    if (count <= 0) {
-        return exchanges;
-    }
-    const std::vector<HistoryBubble> recent = Before(0, kExchangeLookBack);
-    // From the newest back: a bot bubble whose predecessor is the user's is one exchange.
-    for (std::size_t i = recent.size();
-         i >= 2 && exchanges.size() < static_cast<std::size_t>(count); --i) {
-        const HistoryBubble& answer = recent[i - 1];
-        const HistoryBubble& question = recent[i - 2];
-        if (answer.side == BubbleSide::kBot && question.side == BubbleSide::kUser) {
-            exchanges.emplace_back(question.text, answer.text);
-            --i;
+    // From the newest back, a page at a time: a bot bubble whose predecessor is the user's is
+    // one exchange. The answer of the newest pair may wait for its question on the next page.
+    std::vector<HistoryBubble> recent;
+    std::int64_t oldest = 0;
+    for (int read = 0;
+         read < kExchangeLookBack && exchanges.size() < static_cast<std::size_t>(count);
+         read += kExchangePage) {
+        std::vector<HistoryBubble> page = Before(oldest, kExchangePage);
+        if (page.empty()) {
+            break;
         }
+        oldest = page.front().id;
+        // Keep the one unpaired bubble at the old end of what was read before.
+        page.insert(page.end(), recent.begin(), recent.begin() + (recent.empty() ? 0 : 1));
+        recent = std::move(page);
+        std::size_t i = recent.size();
+        while (i >= 2 && exchanges.size() < static_cast<std::size_t>(count)) {
+            const HistoryBubble& answer = recent[i - 1];
+            const HistoryBubble& question = recent[i - 2];
+            if (answer.side == BubbleSide::kBot && question.side == BubbleSide::kUser) {
+                exchanges.emplace_back(question.text, answer.text);
+                i -= 2;
+            } else {
+                --i;
+            }
+        }
+        recent.resize(i);
     }
     return {exchanges.rbegin(), exchanges.rend()};
 }

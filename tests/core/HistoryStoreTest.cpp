@@ -196,6 +196,27 @@ TEST_F(HistoryStoreTest, RecentExchangesPairEachQuestionWithTheAnswerThatFollows
     EXPECT_EQ(store.RecentExchanges(0), Pairs{});
 }
 
+// The memory reaches back over many bubbles, past questions that went unanswered.
+TEST_F(HistoryStoreTest, RecentExchangesReachBackOverManyBubbles) {
+    HistoryStore store(file_.string());
+    std::vector<std::pair<Text, Text>> answered;
+    for (int i = 0; i < 60; ++i) {
+        const Text number = std::to_string(i);
+        HistoryBubble question = MakeBubble(BubbleSide::kUser, kNoonMs + i, "q" + number);
+        ASSERT_TRUE(store.Append(question));
+        if (i % 7 != 0) {
+            HistoryBubble answer = MakeBubble(BubbleSide::kBot, kNoonMs + i, "a" + number);
+            ASSERT_TRUE(store.Append(answer));
+            answered.emplace_back("q" + number, "a" + number);
+        }
+    }
+    for (const int count : {1, 10, 33, 50}) {
+        const std::vector<std::pair<Text, Text>> newest(answered.end() - count, answered.end());
+        EXPECT_EQ(store.RecentExchanges(count), newest) << count;
+    }
+    EXPECT_EQ(store.RecentExchanges(1000), answered);
+}
+
 // Clearing deletes the words from the disk, not only from view: the file and its log hold
 // none of the stored text afterwards, and the history goes on in the same file.
 TEST_F(HistoryStoreTest, ClearingLeavesNoMessageTextInTheFileOrItsLog) {
