@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtGlobal>
 #include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ struct UpgradeCase {
     PageCase page;
     Where where;
 };
+
+void PrintTo(const UpgradeCase& c, std::ostream* out) {
+    *out << (c.where == Where::Installed ? "installed " : "portable ") << c.page.name;
+}
 
 std::vector<PageCase> PageCases() {
     const std::string oldest = ReadFileBytes(kOldestPage);

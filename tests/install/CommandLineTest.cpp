@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -152,6 +153,10 @@ const CommandLineCase kCases[] = {
      true,
      {}},
 };
+
+void PrintTo(const CommandLineCase& c, std::ostream* out) {
+    *out << c.name;
+}
 
 class CommandLineTest : public ::testing::TestWithParam<CommandLineCase> {};
 
