@@ -24,10 +24,8 @@ fail() {
     exit 1
 }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work/cpack" >cpack.log 2>&1) ||
-    fail "cpack: $(cat "$work/cpack.log")"
-deb=$(echo "$work"/cpack/tavelo_*.deb)
-[[ -f "$deb" ]] || fail "no package: $deb"
+source "$(dirname "${BASH_SOURCE[0]}")/BuildPackage.sh"
+deb=$(build_package "$build" "$work/package")
 arch=$(dpkg --print-architecture)
 
 # A later version of the same package, as the next release would be.

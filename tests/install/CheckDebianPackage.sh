@@ -18,11 +18,8 @@ fail() {
     exit 1
 }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >cpack.log 2>&1) ||
-    fail "cpack: $(cat "$work/cpack.log")"
-packages=("$work"/tavelo_*.deb)
-[[ ${#packages[@]} -eq 1 && -f "${packages[0]}" ]] || fail "no single package: ${packages[*]}"
-deb=${packages[0]}
+source "$(dirname "${BASH_SOURCE[0]}")/BuildPackage.sh"
+deb=$(build_package "$build" "$work/package")
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == tavelo ]] || fail "package name $(field Package)"

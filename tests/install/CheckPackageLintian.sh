@@ -13,12 +13,10 @@ fail() {
     exit 1
 }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >cpack.log 2>&1) ||
-    fail "cpack: $(cat "$work/cpack.log")"
-packages=("$work"/tavelo_*.deb)
-[[ ${#packages[@]} -eq 1 && -f "${packages[0]}" ]] || fail "no single package: ${packages[*]}"
+source "$(dirname "${BASH_SOURCE[0]}")/BuildPackage.sh"
+deb=$(build_package "$build" "$work/package")
 
 # Infos and pedantic tags are shown, not counted.
-lintian --fail-on error,warning --display-info "${packages[0]}" ||
-    fail "lintian finds errors or warnings in $(basename "${packages[0]}")"
-echo "lintian: no error and no warning in $(basename "${packages[0]}")"
+lintian --fail-on error,warning --display-info "$deb" ||
+    fail "lintian finds errors or warnings in $(basename "$deb")"
+echo "lintian: no error and no warning in $(basename "$deb")"
