@@ -2,11 +2,18 @@
 #
 #   cmake --build build && (cd build && cpack)      -> build/tavelo_<version>-1_<arch>.deb
 #
-# It holds what `cmake --install` puts in place, under /usr. The libraries come in through
+# It holds what `cmake --install` puts in place, under /usr. It names no homepage: the
+# project has none yet. The libraries come in through
 # dependencies computed from the program (dpkg-shlibdeps, from dpkg-dev); Qt WebEngine's
 # helper process and data follow from its library packages.
-set(TAVELO_PACKAGE_CONTACT "The Tavelo developers <tavelo@users.noreply.github.com>"
-    CACHE STRING "Maintainer of the Debian package")
+# The maintainer: whoever publishes the package names themselves, through this setting or
+# Debian's usual DEBFULLNAME and DEBEMAIL.
+if(DEFINED ENV{DEBFULLNAME} AND DEFINED ENV{DEBEMAIL})
+    set(default_contact "$ENV{DEBFULLNAME} <$ENV{DEBEMAIL}>")
+else()
+    set(default_contact "The Tavelo developers <tavelo@users.noreply.github.com>")
+endif()
+set(TAVELO_PACKAGE_CONTACT "${default_contact}" CACHE STRING "Maintainer of the Debian package")
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tavelo)
@@ -25,7 +32,6 @@ set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION net)
-set(CPACK_DEBIAN_PACKAGE_HOMEPAGE https://github.com/tavelo/tavelo)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds: the page and the windows show Chinese text, and the
 # answer service is reached over HTTPS (libcurl only recommends the certificate store).

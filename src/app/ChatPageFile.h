@@ -8,9 +8,14 @@ namespace tavelo {
 // Where "ct7.html" lives for this start: the run directory or the user's data directory.
 Text ChatPagePath();
 
-// Writes the page the program carries to ChatPagePath(): deletes the file, writes the bytes
-// and marks it read-only, hidden, system and archive. A file that an earlier start left
-// read-only refuses the delete and the write and stays as it is; it is marked again.
+// Puts the page the program carries at ChatPagePath(), marked read-only, hidden, system and
+// archive:
+// - a missing page is written;
+// - a page that some earlier version wrote and nobody changed (IsEarlierChatPage) is
+//   replaced, and keeps its marks;
+// - a page with any other content, edited by its user, is kept as it is and marked again,
+//   and one line on standard error says so;
+// - a page that cannot be read (no permission, a directory in its place) is left alone.
 void WriteChatPageFile();
 
 }  // namespace tavelo

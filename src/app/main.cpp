@@ -2,6 +2,7 @@
 #include <QApplication>
 
 #include "answer/HttpRequest.h"
+#include "app/CommandLine.h"
 #include "app/ExitRoutine.h"
 #include "app/MainWindow.h"
 #include "decor/WindowShadow.h"
@@ -9,6 +10,10 @@
 #include "toolkit/WebEngineSetup.h"
 
 int main(int argc, char** argv) {
+    // --help, --version and unknown options are answered before anything opens a display.
+    if (const auto status = tavelo::HandleCommandLine(argc, argv)) {
+        return *status;
+    }
     tavelo::PrepareWebEngineEnvironment();
     // libcurl's process-wide set-up is made here, before any answer worker can start, so
     // that no worker ever runs it beside another thread that uses the TLS library.

@@ -2,7 +2,8 @@
 # Builds the Debian package from the build tree (CPack) and checks its metadata and content:
 # the program, the desktop entry, the icons and the metainfo under /usr, owned by root;
 # dependencies on Qt WebEngine's libraries (computed from the program), a CJK font and the
-# certificate store; the Qt 6 frontend of fcitx5 recommended.
+# certificate store; the Qt 6 frontend of fcitx5 recommended; the copyright file, changelog
+# and manual page; no made-up homepage; the program of the package's version.
 #
 #   CheckDebianPackage.sh BUILD_DIR APP_ID VERSION
 set -euo pipefail
@@ -17,17 +18,16 @@ fail() {
     exit 1
 }
 
-(cd "$work" && cpack --config "$build/CPackConfig.cmake" -B "$work" >cpack.log 2>&1) ||
-    fail "cpack: $(cat "$work/cpack.log")"
-packages=("$work"/tavelo_*.deb)
-[[ ${#packages[@]} -eq 1 && -f "${packages[0]}" ]] || fail "no single package: ${packages[*]}"
-deb=${packages[0]}
+source "$(dirname "${BASH_SOURCE[0]}")/BuildPackage.sh"
+deb=$(build_package "$build" "$work/package")
 
 field() { dpkg-deb -f "$deb" "$1"; }
 [[ "$(field Package)" == tavelo ]] || fail "package name $(field Package)"
 [[ "$(field Version)" == "$version"-* ]] || fail "version $(field Version), the build's $version"
 [[ "$(field Architecture)" == "$(dpkg --print-architecture)" ]] || fail "architecture"
 [[ -n "$(field Maintainer)" && -n "$(field Description)" ]] || fail "no maintainer or description"
+# The project has no homepage yet: the package names none rather than a made-up one.
+[[ -z "$(field Homepage)" ]] || fail "Homepage: $(field Homepage)"
 depends=$(field Depends)
 for wanted in 'libqt6webenginecore6 (' 'libqt6webenginewidgets6 (' 'libqt6widgets6 (' \
     'libcurl4 (' 'libduktape207 (' 'fonts-wqy-microhei | fonts-noto-cjk' 'ca-certificates'; do
@@ -39,7 +39,9 @@ done
 listing=$(dpkg-deb -c "$deb")
 files=$(awk '$1 !~ /^d/ { print $6 }' <<<"$listing" | sort)
 expected=$(printf '%s\n' ./usr/bin/tavelo "./usr/share/applications/$id.desktop" \
-    "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/scalable/apps/$id.svg" |
+    "./usr/share/metainfo/$id.metainfo.xml" "./usr/share/icons/hicolor/scalable/apps/$id.svg" \
+    ./usr/share/doc/tavelo/copyright ./usr/share/doc/tavelo/changelog.Debian.gz \
+    ./usr/share/man/man1/tavelo.1.gz |
     cat - <(for size in 16 22 24 32 48 64 128 256 512; do
         echo "./usr/share/icons/hicolor/${size}x$size/apps/$id.png"
     done) | sort)
@@ -53,6 +55,9 @@ dpkg-deb -x "$deb" "$work/root"
 if readelf -S "$work/root/usr/bin/tavelo" | grep -q '\.debug_info'; then
     fail "the packaged program is not stripped"
 fi
+# One version everywhere: the program says the package's.
+said=$(env -i PATH=/usr/bin:/bin HOME="$work" "$work/root/usr/bin/tavelo" --version)
+[[ "$said" == "tavelo $version" ]] || fail "the packaged program says '$said', the package $version"
 echo "package $(basename "$deb"): Installed-Size $(field Installed-Size) KiB"
 echo "Depends: $depends"
 echo "Recommends: $(field Recommends)"

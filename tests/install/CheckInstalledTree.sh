@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the build into a staging directory (DESTDIR) under /usr, as a package does, and
 # checks the installed tree: the program, the desktop entry, the icon in every size and the
-# AppStream metainfo, nothing else, each of them valid.
+# AppStream metainfo, the copyright file, the changelog and the manual page, nothing else,
+# each of them valid and of this version.
 #
 #   CheckInstalledTree.sh BUILD_DIR SOURCE_DIR APP_ID VERSION
 set -euo pipefail
@@ -26,6 +27,9 @@ expected=(
     "./usr/share/applications/$id.desktop"
     "./usr/share/metainfo/$id.metainfo.xml"
     "./usr/share/icons/hicolor/scalable/apps/$id.svg"
+    ./usr/share/doc/tavelo/copyright
+    ./usr/share/doc/tavelo/changelog.Debian.gz
+    ./usr/share/man/man1/tavelo.1.gz
 )
 for size in "${sizes[@]}"; do
     expected+=("./usr/share/icons/hicolor/${size}x$size/apps/$id.png")
@@ -60,10 +64,41 @@ grep -q "<launchable type=\"desktop-id\">$id.desktop</launchable>" "$metainfo" |
 first_release=$(grep -o '<release version="[^"]*"' "$metainfo" | head -n 1)
 [[ "$first_release" == "<release version=\"$version\"" ]] ||
     fail "the newest release is $first_release, the build's version $version"
-# The screenshot is the repository's own picture of the chat window.
-screenshot=$(grep -o '<image>[^<]*</image>' "$metainfo" | head -n 1 | sed 's/<[^>]*>//g')
-[[ "$screenshot" == https://*/docs/main-window.png && -f "$source/docs/main-window.png" ]] ||
-    fail "the screenshot $screenshot is not docs/main-window.png"
+# No web address that the project does not have yet (homepage, screenshot).
+if grep -qE 'https?://' "$metainfo"; then
+    fail "the metainfo names a web address: $(grep -E 'https?://' "$metainfo")"
+fi
+
+# The copyright file is machine-readable and grants the licence of LICENSE, word for word.
+copyright=usr/share/doc/tavelo/copyright
+head -n 1 "$copyright" |
+    grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "$copyright is not in the machine-readable format"
+grep -qx 'Files: \*' "$copyright" || fail "$copyright does not cover every file"
+# The stand-alone licence paragraph: "License: Expat" with the text on indented lines.
+granted=$(awk -v RS= '/^License: Expat\n / { print }' "$copyright" |
+    sed -e 1d -e 's/^ //' -e 's/^\.$//')
+licence=$(sed -n '/^Permission is hereby granted/,$p' "$source/LICENSE")
+[[ -n "$granted" && "$granted" == "$licence" ]] ||
+    fail "the Expat licence in $copyright differs from LICENSE:$(diff <(echo "$licence") <(echo "$granted"))"
+grep -qx 'Copyright (c) 2026 The Tavelo developers' "$source/LICENSE" ||
+    fail "LICENSE does not name its holders"
+
+# The changelog and the manual page: compressed without name and time (gzip -n), of this
+# version, and the manual page reads without a warning.
+for compressed in usr/share/doc/tavelo/changelog.Debian.gz usr/share/man/man1/tavelo.1.gz; do
+    gzip -t "$compressed" || fail "$compressed is not gzip"
+    # The header's flags (byte 3) carry no file name, its time (bytes 4 to 7) is zero.
+    header=$(od -An -tu1 -j3 -N5 "$compressed" | tr -s ' ')
+    [[ "$header" == " 0 0 0 0 0" ]] || fail "$compressed keeps a name or a time: $header"
+done
+zcat usr/share/doc/tavelo/changelog.Debian.gz | head -n 1 | grep -q "^tavelo ($version-[0-9]*) " ||
+    fail "the changelog's newest entry is not $version: $(zcat usr/share/doc/tavelo/changelog.Debian.gz | head -n 1)"
+manual=$(zcat usr/share/man/man1/tavelo.1.gz)
+grep -q "^\.TH TAVELO 1 .*\"Tavelo $version\"" <<<"$manual" ||
+    fail "the manual page is not of version $version"
+man_warnings=$(LC_ALL=C.UTF-8 MANWIDTH=80 man --warnings -l usr/share/man/man1/tavelo.1.gz 2>&1 >/dev/null)
+[[ -z "$man_warnings" ]] || fail "the manual page: $man_warnings"
 
 for size in "${sizes[@]}"; do
     picture="usr/share/icons/hicolor/${size}x$size/apps/$id.png"
