@@ -283,7 +283,8 @@ bool NameCanBeReadBack(std::string_view name, bool isSection) {
            name.front() != ';';
 }
 
-// The file's text with the value set, in the encoding of `encoding`.
+// `content`, a file's text (see ProfileText), with `ourKey` in `ourSection` set to `ourValue`;
+// the three are ours, in code page 936, and are spelled as the file spells text.
 Text WithValue(Encoding encoding, std::string_view content, std::string_view ourSection,
                std::string_view ourKey, std::string_view ourValue) {
     const std::string section = ToFile(encoding, ourSection);
