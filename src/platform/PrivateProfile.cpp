@@ -30,11 +30,12 @@ enum class Encoding { kCodePage936, kUtf8, kUtf16Le };
 struct ProfileText {
     Encoding encoding = Encoding::kCodePage936;
     std::string_view mark;
-    std::string text;
+    std::string_view text;
     std::string_view dangling;
 };
 
-ProfileText Unpack(std::string_view content) {
+// The parts lie in `content`, but for the text of a UTF-16 file, which lies in `converted`.
+ProfileText Unpack(std::string_view content, std::string& converted) {
     ProfileText file;
     if (content.starts_with(kUtf8Mark)) {
         file.encoding = Encoding::kUtf8;
@@ -49,7 +50,8 @@ ProfileText Unpack(std::string_view content) {
             units[i] = static_cast<char16_t>(static_cast<unsigned char>(bytes[2 * i]) |
                                              static_cast<unsigned char>(bytes[2 * i + 1]) << 8);
         }
-        file.text = EncodeCesu8(units);
+        converted = EncodeCesu8(units);
+        file.text = converted;
         file.dangling = bytes.substr(units.size() * 2);
     } else {
         file.text = content;
@@ -281,7 +283,8 @@ bool NameCanBeReadBack(std::string_view name, bool isSection) {
            name.front() != ';';
 }
 
-// The file's text with the value set, in the encoding of `encoding`.
+// `content`, a file's text (see ProfileText), with `ourKey` in `ourSection` set to `ourValue`;
+// the three are ours, in code page 936, and are spelled as the file spells text.
 Text WithValue(Encoding encoding, std::string_view content, std::string_view ourSection,
                std::string_view ourKey, std::string_view ourValue) {
     const std::string section = ToFile(encoding, ourSection);
@@ -342,7 +345,8 @@ Text GetPrivateProfileString(std::string_view section, std::string_view key, std
     if (!content) {
         return {};
     }
-    const ProfileText file = Unpack(*content);
+    std::string converted;
+    const ProfileText file = Unpack(*content, converted);
     const Encoding encoding = file.encoding;
     const std::vector<ProfileLine> lines = SplitLines(encoding, file.text);
     const ProfileSpot spot =
@@ -380,7 +384,8 @@ bool WritePrivateProfileString(std::string_view section, std::string_view key,
         }
         content.emplace();
     }
-    const ProfileText file = Unpack(*content);
+    std::string converted;
+    const ProfileText file = Unpack(*content, converted);
     return WriteFileRefusingReadOnly(path, Pack(file, WithValue(file.encoding, file.text, section,
                                                                 key, SingleLineValue(value))));
 }
