@@ -1,6 +1,7 @@
 #include "app/ChatPageFile.h"
 
-#include <QtGlobal>
+#include <cstdio>
+#include <string>
 
 #include "app/EarlierChatPages.h"
 #include "page/ChatPage.h"
@@ -13,6 +14,13 @@ namespace {
 
 constexpr std::uint32_t kChatPageAttributes =
     kFileReadOnly | kFileHidden | kFileSystem | kFileArchive;
+
+// One line on standard error, where a program started from a terminal or by the desktop
+// (into the session's journal) has its messages.
+void Say(const std::string& line) {
+    std::fprintf(stderr, "Tavelo: %s\n", line.c_str());
+    std::fflush(stderr);
+}
 
 }  // namespace
 
@@ -37,12 +45,10 @@ void WriteChatPageFile() {
         // back on with the others.
         if (!SetFileAttributes(path, kChatPageAttributes & ~kFileReadOnly) ||
             !WriteFileRefusingReadOnly(path, page)) {
-            qInfo("Tavelo: the chat page %s of an earlier version could not be replaced",
-                  path.c_str());
+            Say("the chat page " + path + " of an earlier version could not be replaced");
         }
     } else if (*kept != page) {
-        qInfo("Tavelo: the chat page %s was changed since Tavelo wrote it; it is kept as it is",
-              path.c_str());
+        Say("the chat page " + path + " was changed since Tavelo wrote it; it is kept as it is");
     }
     SetFileAttributes(path, kChatPageAttributes);
 }

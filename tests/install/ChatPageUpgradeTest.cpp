@@ -2,10 +2,12 @@
 // replaced by this version's, anything else is kept, for an installed and a portable program.
 #include <gtest/gtest.h>
 
-#include <QString>
-#include <QtGlobal>
+#include <fcntl.h>
+#include <unistd.h>
+#include <cstdio>
 #include <filesystem>
 #include <ostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,26 +51,43 @@ bool KeepsDosMarks(const fs::path& directory) {
     return kept;
 }
 
-// The program's log lines while the object lives.
-class LogCapture {
+// What the process writes to its standard error while the object lives, kept in a file.
+class StandardErrorCapture {
 public:
-    LogCapture() { previous_ = qInstallMessageHandler(&LogCapture::Handle); }
-    ~LogCapture() { qInstallMessageHandler(previous_); }
-    LogCapture(const LogCapture&) = delete;
-    LogCapture& operator=(const LogCapture&) = delete;
+    explicit StandardErrorCapture(const fs::path& file) : file_(file) {
+        std::fflush(stderr);
+        saved_ = dup(STDERR_FILENO);
+        const int capture = open(file.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        dup2(capture, STDERR_FILENO);
+        close(capture);
+    }
+    ~StandardErrorCapture() { Stop(); }
+    StandardErrorCapture(const StandardErrorCapture&) = delete;
+    StandardErrorCapture& operator=(const StandardErrorCapture&) = delete;
 
-    static std::vector<std::string>& Lines() {
-        static std::vector<std::string> lines;
+    // Ends the capture and gives its lines.
+    std::vector<std::string> Lines() {
+        Stop();
+        std::vector<std::string> lines;
+        std::istringstream text(ReadFileBytes(file_));
+        for (std::string line; std::getline(text, line);) {
+            lines.push_back(line);
+        }
         return lines;
     }
 
 private:
-    static void Handle(QtMsgType /*type*/, const QMessageLogContext& /*context*/,
-                       const QString& message) {
-        Lines().push_back(message.toStdString());
+    void Stop() {
+        if (saved_ >= 0) {
+            std::fflush(stderr);
+            dup2(saved_, STDERR_FILENO);
+            close(saved_);
+            saved_ = -1;
+        }
     }
 
-    QtMessageHandler previous_ = nullptr;
+    fs::path file_;
+    int saved_ = -1;
 };
 
 enum class Kept { Missing, Directory, Page };
@@ -167,13 +186,10 @@ TEST_P(ChatPageUpgradeTest, StartPutsThePageInPlace) {
     }
     ASSERT_EQ(ChatPagePath(), page_.string());
 
-    LogCapture::Lines().clear();
-    {
-        LogCapture capture;
-        WriteChatPageFile();
-    }
-
-    const std::vector<std::string>& log = LogCapture::Lines();
+    StandardErrorCapture capture(dir_ / "stderr.txt");
+    WriteChatPageFile();
+    const std::vector<std::string> log = capture.Lines();
+    fs::remove(dir_ / "stderr.txt");
     if (c.kept == Kept::Directory) {
         EXPECT_TRUE(fs::is_directory(page_));
         EXPECT_TRUE(fs::is_empty(page_));
