@@ -2,7 +2,8 @@
 """Starts the program on the display given (a D-Bus session and an X display must be there)
 with its accessibility bus, and reads what a screen reader reads of it through AT-SPI: every
 control named, with its role; the Tab order and Space and Enter on buttons, by real key
-events (xdotool); and the chat page's log, whose new bubbles show up as named entries.
+events (xdotool); the chat page's log, whose new bubbles show up as named entries; and the
+controls of the kept history.
 
     read_program_tree.py PROGRAM
 
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT = 60.0
 # Enough fixed replies that the first bubbles lie several screens above the visible part.
@@ -96,10 +98,14 @@ def key(*names):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
 
 
-def application():
+def application(pid=None):
+    """The program on the bus; with `pid`, only the process of that id."""
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "tavelo":
-            return app
+        try:
+            if app is not None and app.name == "tavelo" and pid in (None, app.get_process_id()):
+                return app
+        except GLib.GError:  # an earlier process that has just ended
+            continue
     return None
 
 
@@ -166,6 +172,56 @@ def notification(window):
 def log_entries(window):
     log = find(window, pyatspi.ROLE_SECTION, "聊天记录")
     return [item.name for item in descendants(log)] if log else []
+
+
+HISTORY_MENU = ["清除聊天记录…", "保存聊天记录…", "记录聊天"]
+
+
+def popup_menu_items(app):
+    """The names of the entries of the program's open pop-up menu, if one is open."""
+    for window in children(app):
+        items = [item for item in descendants(window)
+                 if item.getRole() in (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM)]
+        if items and has_state(window, pyatspi.STATE_SHOWING):
+            return items
+    return None
+
+
+def check_history_menu(app, window):
+    """The chat page's menu button of the kept history, and the menu that Enter opens."""
+    button = wait_for(lambda: find(window, PUSH, "聊天记录选项"))
+    if not check(button is not None,
+                 "the chat page has a push button named 聊天记录选项 (the history's menu)"):
+        return
+    # A screen reader presses it through its action.
+    actions = button.queryAction()
+    names = [actions.getName(i) for i in range(actions.nActions)]
+    if not check("click" in names, "it can be clicked: %r" % names):
+        return
+    actions.doAction(names.index("click"))
+    items = wait_for(lambda: popup_menu_items(app), 20)
+    names = [item.name for item in items] if items else []
+    check(names == HISTORY_MENU, "pressing it opens a menu of %r: %r (windows: %r)"
+          % (HISTORY_MENU, names, [(role_name(w.getRole()), w.name) for w in children(app)]))
+    if items:
+        check(has_state(items[2], pyatspi.STATE_CHECKED), "记录聊天 is checked: keeping is on")
+    key("Escape")
+    check(wait_for(lambda: popup_menu_items(app) is None, 10) is not None, "Esc closes the menu")
+
+
+def check_history_line_after_restart(program, env, work):
+    """Started again beside the history it kept, the page's "加载历史消息" is a button."""
+    again = subprocess.Popen([program], env=env, cwd=work, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        app = wait_for(lambda: application(again.pid))
+        window = wait_for(lambda: frame(app, pyatspi.ROLE_FRAME, "Tavelo")) if app else None
+        check(window is not None and
+              wait_for(lambda: find(window, PUSH, "加载历史消息")) is not None,
+              "started again with a kept history, 加载历史消息 is a push button")
+    finally:
+        again.kill()
+        again.wait()
 
 
 def main():
@@ -241,6 +297,8 @@ def main():
               "in a chat of %d bubbles, each of the %d fixed replies is an entry of the log "
               "(entries: %d)" % (total + 2, total, log_entries(window).count("柠檬遇到糖 233")))
 
+        check_history_menu(app, window)
+
         # Enter on the menu button opens the settings window, a dialog.
         check_tab_order(window, ["设置"], "chat window")
         key("Return")
@@ -282,6 +340,7 @@ def main():
             code = None
         check(code == 0, "Enter on the close button ends the program with exit code 0 (%r)"
               % code)
+        check_history_line_after_restart(copy, env, work)
     finally:
         if tavelo.poll() is None:
             tavelo.kill()
