@@ -51,11 +51,10 @@ constexpr std::string_view kPageEnd =
     "</body>\n"
     "</html>\n";
 
-// UTF-8 text as HTML text or the value of a quoted attribute: markup characters and the two
-// line separators JavaScript once treated as line ends become references.
+// UTF-8 text as HTML text or the value of a quoted attribute: the markup characters become
+// references. (Bytes of multi-byte UTF-8 characters are never ASCII.)
 void AppendEscaped(std::string& out, std::string_view utf8) {
-    for (std::size_t i = 0; i < utf8.size(); ++i) {
-        const char c = utf8[i];
+    for (const char c : utf8) {
         switch (c) {
             case '&':
                 out += "&amp;";
@@ -73,15 +72,7 @@ void AppendEscaped(std::string& out, std::string_view utf8) {
                 out += "&#39;";
                 break;
             default:
-                if (utf8.compare(i, 3, "\xE2\x80\xA8") == 0) {
-                    out += "&#x2028;";
-                    i += 2;
-                } else if (utf8.compare(i, 3, "\xE2\x80\xA9") == 0) {
-                    out += "&#x2029;";
-                    i += 2;
-                } else {
-                    out += c;
-                }
+                out += c;
         }
     }
 }

@@ -1,5 +1,6 @@
 #include "history/HistoryStore.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +11,7 @@
 #include "history/HistorySchema.h"
 #include "history/SqliteDatabase.h"
 #include "platform/FileSystem.h"
+#include "platform/TextCodecs.h"
 
 namespace tavelo {
 
@@ -21,6 +23,8 @@ constexpr int kStepRows = 512;
 // RecentExchanges looks at most this many bubbles back, so that a history of unanswered
 // questions cannot make it read everything.
 constexpr int kExchangeLookBack = 1000;
+// ... reading this many at a time.
+constexpr int kExchangePage = 32;
 
 constexpr std::string_view kSelectBubbles =
     "SELECT b.id, b.time_ms, s.side, s.nickname, s.avatar_url, b.text "
@@ -34,6 +38,33 @@ bool FileExists(const Text& path) {
 std::int64_t FileSize(const Text& path) {
     struct stat status {};
     return ::stat(path.c_str(), &status) == 0 ? static_cast<std::int64_t>(status.st_size) : -1;
+}
+
+// What the 100-byte header of an existing file says. The schema version (user_version) is
+// the big-endian number at offset 60.
+enum class Header { kUnreadable, kNotADatabase, kNewer, kKnown };
+
+Header HeaderOf(const Text& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    if (fd < 0) {
+        return Header::kUnreadable;
+    }
+    unsigned char header[100];
+    const ssize_t got = ::read(fd, header, sizeof header);
+    ::close(fd);
+    if (got == 0) {
+        return Header::kKnown;  // empty: what a new history starts from
+    }
+    constexpr std::string_view kMagic{"SQLite format 3\0", 16};
+    if (got < static_cast<ssize_t>(sizeof header) ||
+        std::string_view(reinterpret_cast<const char*>(header), kMagic.size()) != kMagic) {
+        return got < 0 ? Header::kUnreadable : Header::kNotADatabase;
+    }
+    const std::uint32_t version = (std::uint32_t{header[60]} << 24) |
+                                  (std::uint32_t{header[61]} << 16) |
+                                  (std::uint32_t{header[62]} << 8) | std::uint32_t{header[63]};
+    return version > static_cast<std::uint32_t>(kHistorySchemaVersion) ? Header::kNewer
+                                                                       : Header::kKnown;
 }
 
 bool IsDamage(int result) {
@@ -95,21 +126,18 @@ Text HistoryStore::MovedAsidePath() const {
 }
 
 HistoryStore::Opened HistoryStore::TryOpen() {
-    const bool existed = FileExists(path_);
-    if (existed) {
-        // A file of a newer schema is only looked at: a read-only connection writes nothing,
-        // not even a checkpoint of a log a newer program left behind.
-        SqliteDatabase probe(path_, SQLITE_OPEN_READONLY);
-        if (!probe.ok()) {
-            return IsDamage(probe.openResult()) ? Opened::kDamaged : Opened::kUnwritable;
-        }
-        std::int64_t version = -1;
-        const int result = probe.QueryInteger("PRAGMA user_version", &version);
-        if (IsDamage(result)) {
-            return Opened::kDamaged;
-        }
-        if (result == SQLITE_OK && version > kHistorySchemaVersion) {
-            return Opened::kNewer;
+    if (FileExists(path_)) {
+        // A file of a newer schema is only looked at, from its header, so that nothing is
+        // written to it or created beside it.
+        switch (HeaderOf(path_)) {
+            case Header::kUnreadable:
+                return Opened::kUnwritable;
+            case Header::kNotADatabase:
+                return Opened::kDamaged;
+            case Header::kNewer:
+                return Opened::kNewer;
+            case Header::kKnown:
+                break;
         }
     } else if (!CreateOwnerOnlyFile(path_)) {
         return Opened::kUnwritable;
@@ -138,6 +166,15 @@ HistoryStore::Opened HistoryStore::TryOpen() {
         "PRAGMA journal_mode = WAL; PRAGMA synchronous = NORMAL; PRAGMA secure_delete = ON;");
     if (result == SQLITE_OK && db_->QueryText("PRAGMA journal_mode") != "wal") {
         result = SQLITE_READONLY;
+    }
+    if (result == SQLITE_OK) {
+        // The header may be older than the log of a newer program that ended without
+        // copying its log into the file: the version as the connection reads it counts.
+        std::int64_t version = 0;
+        result = db_->QueryInteger("PRAGMA user_version", &version);
+        if (result == SQLITE_OK && version > kHistorySchemaVersion) {
+            return Opened::kNewer;
+        }
     }
     if (result == SQLITE_OK) {
         result = MigrateHistorySchema(*db_);
@@ -192,6 +229,7 @@ void HistoryStore::Open() {
         case Opened::kReadOnly:
             // What is kept can still be read; nothing more is written.
             state_ = HistoryState::kPaused;
+            OpenForReadingOnly();
             return;
         case Opened::kUnwritable:
             db_.reset();
@@ -222,6 +260,26 @@ void HistoryStore::Open() {
     }
 }
 
+void HistoryStore::OpenForReadingOnly() {
+    std::int64_t version = 0;
+    db_ = std::make_unique<SqliteDatabase>(path_, SQLITE_OPEN_READONLY);
+    if (db_->ok() && db_->QueryInteger("PRAGMA user_version", &version) == SQLITE_OK) {
+        return;
+    }
+    // Where the log's index cannot be created (a read-only directory or mount) and there is
+    // no log, the file alone is the whole history and cannot change under us: SQLite reads
+    // it as immutable, without the index.
+    db_.reset();
+    if (FileSize(path_ + "-wal") > 0) {
+        return;
+    }
+    const Text uri = "file:" + UrlEncode(path_, {.keepAlnum = true}) + "?immutable=1";
+    db_ = std::make_unique<SqliteDatabase>(uri, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI);
+    if (!db_->ok() || db_->QueryInteger("PRAGMA user_version", &version) != SQLITE_OK) {
+        db_.reset();
+    }
+}
+
 void HistoryStore::SetKeeping(bool keep) {
     std::lock_guard lock(mutex_);
     if (!keep && IsKeeping(state_)) {
@@ -239,41 +297,54 @@ bool HistoryStore::Fail() {
 }
 
 bool HistoryStore::Append(HistoryBubble& bubble) {
+    return AppendMany(std::span<HistoryBubble>(&bubble, 1));
+}
+
+bool HistoryStore::AppendMany(std::span<HistoryBubble> bubbles) {
     std::lock_guard lock(mutex_);
     if (!IsKeeping(state_) || !db_) {
         return false;
     }
     int result = db_->Execute("BEGIN IMMEDIATE");
-    if (result != SQLITE_OK) {
-        return Fail();
-    }
-    std::int64_t speaker = 0;
-    result = SpeakerId(bubble, &speaker);
-    if (result == SQLITE_OK) {
-        if (!insertBubble_) {
-            insertBubble_ =
-                db_->Prepare("INSERT INTO bubbles (time_ms, speaker, text) VALUES (?1, ?2, ?3)");
-        }
-        if (!insertBubble_) {
-            result = sqlite3_errcode(db_->get());
-        } else {
-            insertBubble_.Bind(1, bubble.timeMs);
-            insertBubble_.Bind(2, speaker);
-            insertBubble_.Bind(3, bubble.text);
-            result = insertBubble_.Step();
-            insertBubble_.Reset();
-            result = result == SQLITE_DONE ? SQLITE_OK : result;
-        }
+    for (std::size_t i = 0; result == SQLITE_OK && i < bubbles.size(); ++i) {
+        result = Insert(bubbles[i]);
     }
     if (result == SQLITE_OK) {
         result = db_->Execute("COMMIT");
     }
     if (result != SQLITE_OK) {
         db_->Execute("ROLLBACK");
+        for (HistoryBubble& bubble : bubbles) {
+            bubble.id = 0;
+        }
         return Fail();
     }
-    bubble.id = sqlite3_last_insert_rowid(db_->get());
     return true;
+}
+
+int HistoryStore::Insert(HistoryBubble& bubble) {
+    std::int64_t speaker = 0;
+    int result = SpeakerId(bubble, &speaker);
+    if (result != SQLITE_OK) {
+        return result;
+    }
+    if (!insertBubble_) {
+        insertBubble_ =
+            db_->Prepare("INSERT INTO bubbles (time_ms, speaker, text) VALUES (?1, ?2, ?3)");
+        if (!insertBubble_) {
+            return sqlite3_errcode(db_->get());
+        }
+    }
+    insertBubble_.Bind(1, bubble.timeMs);
+    insertBubble_.Bind(2, speaker);
+    insertBubble_.Bind(3, bubble.text);
+    result = insertBubble_.Step();
+    insertBubble_.Reset();
+    if (result != SQLITE_DONE) {
+        return result;
+    }
+    bubble.id = sqlite3_last_insert_rowid(db_->get());
+    return SQLITE_OK;
 }
 
 int HistoryStore::SpeakerId(const HistoryBubble& bubble, std::int64_t* id) {
@@ -382,19 +453,33 @@ void HistoryStore::ForEach(const std::function<bool(const HistoryBubble&)>& visi
 
 std::vector<std::pair<Text, Text>> HistoryStore::RecentExchanges(int count) const {
     std::vector<std::pair<Text, Text>> exchanges;
-    if (count <= 0) {
-        return exchanges;
-    }
-    const std::vector<HistoryBubble> recent = Before(0, kExchangeLookBack);
-    // From the newest back: a bot bubble whose predecessor is the user's is one exchange.
-    for (std::size_t i = recent.size();
-         i >= 2 && exchanges.size() < static_cast<std::size_t>(count); --i) {
-        const HistoryBubble& answer = recent[i - 1];
-        const HistoryBubble& question = recent[i - 2];
-        if (answer.side == BubbleSide::kBot && question.side == BubbleSide::kUser) {
-            exchanges.emplace_back(question.text, answer.text);
-            --i;
+    // From the newest back, a page at a time: a bot bubble whose predecessor is the user's is
+    // one exchange. The answer of the newest pair may wait for its question on the next page.
+    std::vector<HistoryBubble> recent;
+    std::int64_t oldest = 0;
+    for (int read = 0;
+         read < kExchangeLookBack && exchanges.size() < static_cast<std::size_t>(count);
+         read += kExchangePage) {
+        std::vector<HistoryBubble> page = Before(oldest, kExchangePage);
+        if (page.empty()) {
+            break;
         }
+        oldest = page.front().id;
+        // Keep the one unpaired bubble at the old end of what was read before.
+        page.insert(page.end(), recent.begin(), recent.begin() + (recent.empty() ? 0 : 1));
+        recent = std::move(page);
+        std::size_t i = recent.size();
+        while (i >= 2 && exchanges.size() < static_cast<std::size_t>(count)) {
+            const HistoryBubble& answer = recent[i - 1];
+            const HistoryBubble& question = recent[i - 2];
+            if (answer.side == BubbleSide::kBot && question.side == BubbleSide::kUser) {
+                exchanges.emplace_back(question.text, answer.text);
+                i -= 2;
+            } else {
+                --i;
+            }
+        }
+        recent.resize(i);
     }
     return {exchanges.rbegin(), exchanges.rend()};
 }

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -50,6 +51,8 @@ public:
     // Stores the bubble and sets its id. False when nothing is kept; a write failure also
     // turns the state to kPaused.
     bool Append(HistoryBubble& bubble);
+    // Stores the bubbles in one transaction (all or none), setting their ids; as Append.
+    bool AppendMany(std::span<HistoryBubble> bubbles);
     // The `count` bubbles just before the one with id `beforeId` (0: the newest), oldest
     // first.
     std::vector<HistoryBubble> Before(std::int64_t beforeId, int count) const;
@@ -74,7 +77,9 @@ private:
 
     void Open();
     Opened TryOpen();
+    void OpenForReadingOnly();
     int CheckLooksWhole() const;
+    int Insert(HistoryBubble& bubble);
     int SpeakerId(const HistoryBubble& bubble, std::int64_t* id);
     bool Fail();
 
