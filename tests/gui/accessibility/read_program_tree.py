@@ -3,7 +3,7 @@
 with its accessibility bus, and reads what a screen reader reads of it through AT-SPI: every
 control named, with its role; the Tab order and Space and Enter on buttons, by real key
 events (xdotool); the chat page's log, whose new bubbles show up as named entries; and the
-controls of the kept history.
+page's controls of the kept history.
 
     read_program_tree.py PROGRAM
 
@@ -174,39 +174,33 @@ def log_entries(window):
     return [item.name for item in descendants(log)] if log else []
 
 
-HISTORY_MENU = ["清除聊天记录…", "保存聊天记录…", "记录聊天"]
+def tab_until(window, name, keys="Tab", tries=10):
+    """Presses `keys` until the window's control `name` has the focus; whether it got it."""
+    for _ in range(tries):
+        if focused(window) and focused(window)[1] == name:
+            return True
+        before = focused(window)
+        key(keys)
+        wait_for(lambda: focused(window) != before, 5)
+    return bool(focused(window) and focused(window)[1] == name)
 
 
-def popup_menu_items(app):
-    """The names of the entries of the program's open pop-up menu, if one is open."""
-    for window in children(app):
-        items = [item for item in descendants(window)
-                 if item.getRole() in (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM)]
-        if items and has_state(window, pyatspi.STATE_SHOWING):
-            return items
-    return None
-
-
-def check_history_menu(app, window):
-    """The chat page's menu button of the kept history, and the menu that Enter opens."""
+def check_history_menu(window):
+    """The chat page's menu button of the kept history, reached with Tab. (The window tests
+    open its menu.) Leaves the focus on the fixed-reply button."""
     button = wait_for(lambda: find(window, PUSH, "聊天记录选项"))
     if not check(button is not None,
                  "the chat page has a push button named 聊天记录选项 (the history's menu)"):
         return
-    # A screen reader presses it through its action.
-    actions = button.queryAction()
-    names = [actions.getName(i) for i in range(actions.nActions)]
-    if not check("click" in names, "it can be clicked: %r" % names):
-        return
-    actions.doAction(names.index("click"))
-    items = wait_for(lambda: popup_menu_items(app), 20)
-    names = [item.name for item in items] if items else []
-    check(names == HISTORY_MENU, "pressing it opens a menu of %r: %r (windows: %r)"
-          % (HISTORY_MENU, names, [(role_name(w.getRole()), w.name) for w in children(app)]))
-    if items:
-        check(has_state(items[2], pyatspi.STATE_CHECKED), "记录聊天 is checked: keeping is on")
-    key("Escape")
-    check(wait_for(lambda: popup_menu_items(app) is None, 10) is not None, "Esc closes the menu")
+    # After the window's last control, Tab goes into the chat page: its first stop is the
+    # button (with no history kept yet, "加载历史消息" is no stop).
+    tab_until(window, "关闭")
+    key("Tab")
+    check(wait_for(lambda: has_state(find(window, PUSH, "聊天记录选项"), pyatspi.STATE_FOCUSED),
+                   10) is not None,
+          "Tab from the close button moves to 聊天记录选项")
+    check(tab_until(window, "固定回复", "shift+Tab"),
+          "Shift+Tab goes back out of the page to the fixed-reply button")
 
 
 def check_history_line_after_restart(program, env, work):
@@ -297,7 +291,7 @@ def main():
               "in a chat of %d bubbles, each of the %d fixed replies is an entry of the log "
               "(entries: %d)" % (total + 2, total, log_entries(window).count("柠檬遇到糖 233")))
 
-        check_history_menu(app, window)
+        check_history_menu(window)
 
         # Enter on the menu button opens the settings window, a dialog.
         check_tab_order(window, ["设置"], "chat window")
