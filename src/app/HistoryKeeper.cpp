@@ -119,9 +119,7 @@ void HistoryKeeper::loadEarlier() {
     if (!moreLeft_) {
         return;
     }
-    // Nothing is queued once flushed, and only this thread queues: the store is this
-    // thread's alone while it reads.
-    flush();
+    // The writer may write meanwhile: what it writes comes after the oldest bubble shown.
     const std::vector<HistoryBubble> bubbles = store_->Before(oldestShownId_, kBubblesPerStep);
     if (!bubbles.empty()) {
         oldestShownId_ = bubbles.front().id;

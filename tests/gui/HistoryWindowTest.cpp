@@ -9,6 +9,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -329,6 +330,18 @@ TEST_P(KeepingTest, ExchangeIsKeptOnlyWhileKeepingIsOn) {
     WriteSettings(GetParam().settings);
     StartWindow();
     EXPECT_EQ(Ask("你好", 1), QString::fromUtf8("你说的是：你好"));
+    // Each live bubble's tip tells when it was said.
+    const QStringList tips = Script(
+                                 "Array.prototype.map.call(document.querySelectorAll("
+                                 "'#msgs .msg-ball'), function (b) { return b.title; }).join('|')")
+                                 .split('|');
+    ASSERT_EQ(tips.size(), 2);
+    for (const QString& tip : tips) {
+        EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^今天 \\d\\d:\\d\\d:\\d\\d$"))
+                        .match(tip)
+                        .hasMatch())
+            << tip.toStdString();
+    }
     CloseWindow();
 
     HistoryStore store(HistoryPath());
@@ -337,6 +350,8 @@ TEST_P(KeepingTest, ExchangeIsKeptOnlyWhileKeepingIsOn) {
         EXPECT_TRUE(rows.empty());
         return;
     }
+    EXPECT_EQ(tips[0], ToQString(BubbleTimeTip(rows[0].timeMs, NowMs())));
+    EXPECT_EQ(tips[1], ToQString(BubbleTimeTip(rows[1].timeMs, NowMs())));
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].side, BubbleSide::kUser);
     EXPECT_EQ(rows[0].text, Utf8ToGbk("你好"));

@@ -2,7 +2,8 @@
 """Starts the program on the display given (a D-Bus session and an X display must be there)
 with its accessibility bus, and reads what a screen reader reads of it through AT-SPI: every
 control named, with its role; the Tab order and Space and Enter on buttons, by real key
-events (xdotool); and the chat page's log, whose new bubbles show up as named entries.
+events (xdotool); the chat page's log, whose new bubbles show up as named entries; and the
+page's controls of the kept history.
 
     read_program_tree.py PROGRAM
 
@@ -20,6 +21,7 @@ import tempfile
 import time
 
 import pyatspi
+from gi.repository import GLib
 
 TIMEOUT = 60.0
 # Enough fixed replies that the first bubbles lie several screens above the visible part.
@@ -96,10 +98,14 @@ def key(*names):
     subprocess.run(["xdotool", "key", "--clearmodifiers", *names], check=True)
 
 
-def application():
+def application(pid=None):
+    """The program on the bus; with `pid`, only the process of that id."""
     for app in pyatspi.Registry.getDesktop(0):
-        if app is not None and app.name == "tavelo":
-            return app
+        try:
+            if app is not None and app.name == "tavelo" and pid in (None, app.get_process_id()):
+                return app
+        except GLib.GError:  # an earlier process that has just ended
+            continue
     return None
 
 
@@ -166,6 +172,50 @@ def notification(window):
 def log_entries(window):
     log = find(window, pyatspi.ROLE_SECTION, "聊天记录")
     return [item.name for item in descendants(log)] if log else []
+
+
+def tab_until(window, name, keys="Tab", tries=10):
+    """Presses `keys` until the window's control `name` has the focus; whether it got it."""
+    for _ in range(tries):
+        if focused(window) and focused(window)[1] == name:
+            return True
+        before = focused(window)
+        key(keys)
+        wait_for(lambda: focused(window) != before, 5)
+    return bool(focused(window) and focused(window)[1] == name)
+
+
+def check_history_menu(window):
+    """The chat page's menu button of the kept history, reached with Tab. (The window tests
+    open its menu.) Leaves the focus on the fixed-reply button."""
+    button = wait_for(lambda: find(window, PUSH, "聊天记录选项"))
+    if not check(button is not None,
+                 "the chat page has a push button named 聊天记录选项 (the history's menu)"):
+        return
+    # After the window's last control, Tab goes into the chat page: its first stop is the
+    # button (with no history kept yet, "加载历史消息" is no stop).
+    tab_until(window, "关闭")
+    key("Tab")
+    check(wait_for(lambda: has_state(find(window, PUSH, "聊天记录选项"), pyatspi.STATE_FOCUSED),
+                   10) is not None,
+          "Tab from the close button moves to 聊天记录选项")
+    check(tab_until(window, "固定回复", "shift+Tab"),
+          "Shift+Tab goes back out of the page to the fixed-reply button")
+
+
+def check_history_line_after_restart(program, env, work):
+    """Started again beside the history it kept, the page's "加载历史消息" is a button."""
+    again = subprocess.Popen([program], env=env, cwd=work, stdout=subprocess.DEVNULL,
+                             stderr=subprocess.DEVNULL)
+    try:
+        app = wait_for(lambda: application(again.pid))
+        window = wait_for(lambda: frame(app, pyatspi.ROLE_FRAME, "Tavelo")) if app else None
+        check(window is not None and
+              wait_for(lambda: find(window, PUSH, "加载历史消息")) is not None,
+              "started again with a kept history, 加载历史消息 is a push button")
+    finally:
+        again.kill()
+        again.wait()
 
 
 def main():
@@ -241,6 +291,8 @@ def main():
               "in a chat of %d bubbles, each of the %d fixed replies is an entry of the log "
               "(entries: %d)" % (total + 2, total, log_entries(window).count("柠檬遇到糖 233")))
 
+        check_history_menu(window)
+
         # Enter on the menu button opens the settings window, a dialog.
         check_tab_order(window, ["设置"], "chat window")
         key("Return")
@@ -282,6 +334,7 @@ def main():
             code = None
         check(code == 0, "Enter on the close button ends the program with exit code 0 (%r)"
               % code)
+        check_history_line_after_restart(copy, env, work)
     finally:
         if tavelo.poll() is None:
             tavelo.kill()
