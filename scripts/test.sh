@@ -6,17 +6,20 @@ set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/setup.sh"
 
 jobs=$(nproc)
+# Every test has a time-out of its own; this one is for a test added without one, so that a
+# hang fails the run in minutes.
+ctest_options=(-j "$jobs" --timeout 300 --output-on-failure --no-tests=error)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 export TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1
 
 echo "== core under AddressSanitizer and UndefinedBehaviorSanitizer"
 tavelo_build build-asan -DTAVELO_GUI=OFF -DTAVELO_BENCH=OFF -DTAVELO_SANITIZE=address,undefined
-ctest --test-dir "$TAVELO_ROOT/build-asan" -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir "$TAVELO_ROOT/build-asan" "${ctest_options[@]}"
 
 echo "== core under ThreadSanitizer"
 tavelo_build build-tsan -DTAVELO_GUI=OFF -DTAVELO_BENCH=OFF -DTAVELO_SANITIZE=thread
-ctest --test-dir "$TAVELO_ROOT/build-tsan" -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir "$TAVELO_ROOT/build-tsan" "${ctest_options[@]}"
 
 echo "== event-loop window tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Handlers that destroy what an event loop still uses, and waits that outlive their objects,
@@ -38,7 +41,7 @@ echo "== formatting and clang-tidy"
 "$TAVELO_ROOT/scripts/check-style.sh" "$TAVELO_ROOT/build"
 
 echo "== everything"
-ctest --test-dir "$TAVELO_ROOT/build" -j "$jobs" --output-on-failure --no-tests=error
+ctest --test-dir "$TAVELO_ROOT/build" "${ctest_options[@]}"
 
 echo "== fuzzing"
 # Every fuzz target for a minute from its seed corpus, after the inputs that once broke one;
