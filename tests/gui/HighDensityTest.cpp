@@ -31,37 +31,40 @@ constexpr int kTimeoutMs = 30000;
 constexpr qreal kRatio = 2.0;
 
 // A button and the picture file its generator drew for screens of device pixel ratio 2: a
-// strip of four frames (normal first) or the normal picture alone. The kept files are what the
-// generators draw (the *_match_generator tests hold them to it).
+// title-bar strip of four frames (normal first) over the title bar's colour, or the normal
+// picture alone over the window's white. The kept files are what the generators draw (the
+// *_match_generator tests hold them to it).
 struct LargePicture {
     const char* button;
     const char* file;  // under the source tree
-    int frames;
+    bool titleBarStrip;
 };
 
-constexpr LargePicture kChatWindowPictures[] = {
-    {"CloseButton", "src/decor/pictures/CloseButtonStrip@2x.png", 4},
-    {"MaximizeButton", "src/decor/pictures/MaximizeButtonStrip@2x.png", 4},
-    {"MinimizeButton", "src/decor/pictures/MinimizeButtonStrip@2x.png", 4},
-    {"MenuButton", "src/decor/pictures/MenuButtonStrip@2x.png", 4},
-    {"SendButton", "src/forms/pictures/SendButtonNormal@2x.png", 1},
-    {"FixedReplyButton", "src/forms/pictures/FixedReplyButtonNormal@2x.png", 1},
+const LargePicture kChatWindowPictures[] = {
+    {"CloseButton", "src/decor/pictures/CloseButtonStrip@2x.png", true},
+    {"MaximizeButton", "src/decor/pictures/MaximizeButtonStrip@2x.png", true},
+    {"MinimizeButton", "src/decor/pictures/MinimizeButtonStrip@2x.png", true},
+    {"MenuButton", "src/decor/pictures/MenuButtonStrip@2x.png", true},
+    {"SendButton", "src/forms/pictures/SendButtonNormal@2x.png", false},
+    {"FixedReplyButton", "src/forms/pictures/FixedReplyButtonNormal@2x.png", false},
 };
-constexpr LargePicture kSettingsWindowPictures[] = {
-    {"SettingsCloseButton", "tools/settings-buttons/close-normal@2x.png", 1},
-    {"SettingsMinimizeButton", "tools/settings-buttons/minimize-normal@2x.png", 1},
+const LargePicture kSettingsWindowPictures[] = {
+    {"SettingsCloseButton", "tools/settings-buttons/close-normal@2x.png", false},
+    {"SettingsMinimizeButton", "tools/settings-buttons/minimize-normal@2x.png", false},
 };
 
 // What the button's normal picture should put on the screen: the generator's normal frame,
-// device pixel for device pixel, over the window's white.
+// device pixel for device pixel, over the ground it lies on.
 QImage ExpectedPixels(const LargePicture& large) {
-    const QImage file(QString(TAVELO_SOURCE_DIR "/") + large.file);
+    QImage file(QString(TAVELO_SOURCE_DIR "/") + large.file);
     if (file.isNull()) {
         return {};
     }
-    const int width = file.width() / large.frames;
+    // Qt reads "@2x" in the name as ratio 2; here, device pixels count.
+    file.setDevicePixelRatio(1.0);
+    const int width = large.titleBarStrip ? file.width() / 4 : file.width();
     QImage expected(width, file.height(), QImage::Format_RGB32);
-    expected.fill(Qt::white);
+    expected.fill(large.titleBarStrip ? kTitleBarColour : QColor(Qt::white));
     QPainter painter(&expected);
     painter.drawImage(0, 0, file, 0, 0, width, file.height());
     return expected;
