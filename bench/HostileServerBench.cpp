@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
 
     const long startKb = RssKb();
     const long startTrimmedKb = TrimmedRssKb();
-    std::printf("%-26s %-24s %-9s %8s %10s %10s\n", "server", "bound", "reply", "seconds", "RSS kB",
+    std::printf("%-42s %-32s %-9s %8s %10s %10s\n", "server", "bound", "reply", "seconds", "RSS kB",
                 "peak kB");
     std::vector<std::pair<long, long>> afterPass;  // as it is, trimmed
     for (int pass = 0; pass < passes; ++pass) {
@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
                 const char* reply = !outcome.returned                               ? "none"
                                     : outcome.reply == tavelo::test::kHostileAnswer ? "answer"
                                                                                     : "fallback";
-                std::printf("%-26s %-24s %-9s %8.2f %+10ld %10ld\n", rows[i].name.c_str(),
+                std::printf("%-42s %-32s %-9s %8.2f %+10ld %10ld\n", rows[i].name.c_str(),
                             rows[i].bound.c_str(), reply, outcome.seconds.count(),
                             RssKb() - beforeKb, StatusKb("VmHWM:"));
                 std::fflush(stdout);

@@ -324,8 +324,13 @@ TEST_F(ChatCompletionTest, SlowModelIsWaitedForAsLongAsTheTimeoutSays) {
 
     EXPECT_EQ(LookupAnswer("q"), "thought long");
 
+    // With a time-out of 1 s the exchange ends by 4 s (its whole-exchange limit) at the latest;
+    // the usual limits could end it no earlier than 5 s.
     Configure(server.Url("/v1"), "m", "", "timeout=1\r\n");
+    const auto start = std::chrono::steady_clock::now();
     EXPECT_EQ(LookupAnswer("q"), kFallback);
+    const std::chrono::duration<double> seconds = std::chrono::steady_clock::now() - start;
+    EXPECT_LT(seconds.count(), 5.0) << "the time-out of 1 s was not the one that ended the wait";
 }
 
 TEST_F(ChatCompletionTest, NoServiceListeningEndsInTheFallback) {

@@ -12,8 +12,10 @@
 
 #include "answer/HttpHeaderRules.h"
 #include "answer/HttpTimeouts.h"
+#include "support/BoundedCall.h"
 #include "support/HttpTestProxy.h"
 #include "support/HttpsTestServer.h"
+#include "support/LoopbackListener.h"
 #include "support/ProxyEnvironment.h"
 
 namespace tavelo {
@@ -46,15 +48,17 @@ std::string RowName(const ::testing::TestParamInfo<Row>& info) {
 struct BackgroundCall {
     bool ended = false;
     ByteArray body;
+    std::chrono::duration<double> seconds{};
 };
 
+// A call that has not ended after kGenerousWait is left behind: `ended` stays false.
 BackgroundCall CallInBackground(std::string url, HttpRequestArgs args) {
-    auto call =
-        std::async(std::launch::async, [url, args]() mutable { return HttpRequest(url, args); });
-    BackgroundCall result;
-    result.ended = call.wait_for(kGenerousWait) == std::future_status::ready;
-    result.body = call.get();
-    return result;
+    const auto call =
+        test::CallWithin(kGenerousWait, [url, args]() mutable { return HttpRequest(url, args); });
+    if (!call) {
+        return {};
+    }
+    return {.ended = true, .body = call->value, .seconds = call->seconds};
 }
 
 class HttpRequestTest : public ::testing::Test {
@@ -399,7 +403,67 @@ TEST_F(HttpRequestTest, TricklingServerIsCutOffByTheLimitOnTheWholeExchange) {
 
     EXPECT_TRUE(call.ended);
     EXPECT_EQ(call.body, "");
+    // Cut by that limit (four times the time-out, 800 ms), not by the phase limit of 200 ms.
+    EXPECT_GT(call.seconds.count(), 0.5);
 }
+
+// Which of the limits of HttpTimeouts ends an exchange, told by when it ends: a phase limit
+// ends it after that limit and well before the whole-exchange limit (halfway there at the
+// latest, which leaves a second for libcurl's whole-second stall check and more for a busy
+// machine).
+enum class Limit { kConnect, kStall };
+
+struct LimitCase {
+    const char* name;
+    Limit limit;
+    std::int32_t timeoutMs;
+    // The server's reply; with `handshakeStalls`, no server speaks TLS at all.
+    TestReply reply;
+    bool handshakeStalls = false;
+};
+
+void PrintTo(const LimitCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class LimitThatEndsTheExchange : public HttpRequestTest,
+                                 public ::testing::WithParamInterface<LimitCase> {};
+
+TEST_P(LimitThatEndsTheExchange, IsTheOneNamed) {
+    const LimitCase& c = GetParam();
+    // Accepts the connection and never takes part in a TLS handshake.
+    test::LoopbackListener silent(
+        [](test::LoopbackConnection& connection) { connection.HoldUntilClosed(); });
+    server_.SetReply(c.reply);
+    const std::string url = c.handshakeStalls
+                                ? "https://127.0.0.1:" + std::to_string(silent.Port()) + "/"
+                                : server_.Url("/");
+
+    const BackgroundCall call = CallInBackground(url, {.timeoutMs = c.timeoutMs});
+
+    ASSERT_TRUE(call.ended);
+    EXPECT_EQ(call.body, "");
+    const HttpTimeouts limits = HttpTimeoutsFor(c.timeoutMs);
+    const double phase = c.limit == Limit::kStall ? static_cast<double>(limits.stallSeconds)
+                                                  : static_cast<double>(limits.phaseMs) / 1000;
+    const double whole = static_cast<double>(limits.wholeMs) / 1000;
+    EXPECT_GE(call.seconds.count(), phase);
+    EXPECT_LT(call.seconds.count(), (phase + whole) / 2)
+        << "the exchange ran on towards the whole-exchange limit of " << whole << " s";
+    EXPECT_EQ(server_.Requests().size(), c.handshakeStalls ? 0u : 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LimitThatEndsTheExchange,
+    ::testing::Values(
+        LimitCase{
+            "handshake_never_made_ends_at_the_connect_limit", Limit::kConnect, 2000, {}, true},
+        LimitCase{"no_answer_ends_at_the_stall_limit", Limit::kStall, 2000, {.neverAnswer = true}},
+        LimitCase{"body_that_stops_ends_at_the_stall_limit",
+                  Limit::kStall,
+                  2000,
+                  {.body = "x", .trickleDelay = 60s}}),
+    RowName<LimitCase>);
 
 struct TimeoutCase {
     const char* name;

@@ -9,11 +9,9 @@
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
-#include <iostream>
 #include <random>
 #include <string>
 #include <thread>
-#include <vector>
 
 #include "SettingsSaverValues.h"
 #include "platform/FileSystem.h"
@@ -77,8 +75,6 @@ public:
         return ::poll(&ready, 1, kStartTimeoutMs) == 1 && ::read(output_, &byte, 1) == 1;
     }
 
-    pid_t pid() const { return pid_; }
-
     // Kills it and waits for it; true when it was the kill that ended it.
     bool KillAndReap() {
         if (pid_ < 0) {
@@ -136,21 +132,11 @@ testing::AssertionResult HoldsWholeSaves(const fs::path& file) {
     return testing::AssertionSuccess();
 }
 
-// What lies in the directory beside chat.ini.
-std::vector<std::string> BesideTheFile(const fs::path& directory) {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(directory)) {
-        if (entry.path().filename() != "chat.ini") {
-            names.push_back(entry.path().filename().string());
-        }
-    }
-    return names;
-}
-
-// A process saving the settings in a loop, killed (SIGKILL) at random moments. A temporary
-// file gets its name only between two system calls, so a kill rarely leaves one; the next
-// save removes what a killed writer left.
-TEST(SettingsFileKill, EveryKillDuringSavesLeavesWholeValuesAndNoTemporaryFile) {
+// A process saving the settings in a loop, killed (SIGKILL) at random moments: whatever the
+// moment, the file holds whole values of whole saves. (A kill seldom leaves the writer's
+// temporary file behind, so the clean-up of one is tested where it can be made to happen:
+// FileAttributesTest.WriteRemovesTheTemporariesOfWritersThatAreGone.)
+TEST(SettingsFileKill, EveryKillDuringSavesLeavesWholeValues) {
     TempDir dir;
     OverrideRunDirectory(dir.path().string());
     const unsigned seed = std::random_device{}();
@@ -159,25 +145,14 @@ TEST(SettingsFileKill, EveryKillDuringSavesLeavesWholeValuesAndNoTemporaryFile) 
     // Up to about two saves of three keys each; some kills land before a save has begun.
     std::uniform_int_distribution<int> delayUs(0, 8000);
 
-    int killsLeavingATemporary = 0;
     for (int kill = 0; kill < kKills; ++kill) {
         SCOPED_TRACE("kill " + std::to_string(kill));
         Saver saver(dir.path(), static_cast<std::uint64_t>(kill) * 1'000'000);
         ASSERT_TRUE(saver.WaitUntilSaving());
-        // Its first save has removed what the killed savers before it left.
-        for (const std::string& name : BesideTheFile(dir.path())) {
-            ASSERT_NE(name.find("." + std::to_string(saver.pid()) + "."), std::string::npos)
-                << name;
-        }
         std::this_thread::sleep_for(std::chrono::microseconds(delayUs(random)));
         ASSERT_TRUE(saver.KillAndReap());
         ASSERT_TRUE(HoldsWholeSaves(dir / "chat.ini"));
-        killsLeavingATemporary += BesideTheFile(dir.path()).empty() ? 0 : 1;
     }
-    WriteSetting(kNicknameKey, SaverValue(kNicknameKey, UINT64_MAX - 1));
-    EXPECT_EQ(BesideTheFile(dir.path()), std::vector<std::string>{});
-    RecordProperty("kills_leaving_a_temporary", killsLeavingATemporary);
-    std::cout << kKills << " kills, " << killsLeavingATemporary << " left a temporary file\n";
     OverrideRunDirectory("");
 }
 

@@ -31,15 +31,47 @@ namespace {
 constexpr int kTimeoutMs = 30000;
 constexpr qreal kRatio = 2.0;
 
-// What the button's normal picture should put on the screen: its device pixels over the
-// window's white.
-QImage ExpectedPixels(const PictureButton& button) {
-    QImage picture = button.picture(ButtonState::Normal).toImage();
-    picture.setDevicePixelRatio(1.0);
-    QImage expected(picture.size(), QImage::Format_RGB32);
-    expected.fill(Qt::white);
+// A button and the picture file its generator drew for screens of device pixel ratio 2: a
+// title-bar strip of four frames (normal first) over the title bar's colour, or the normal
+// picture alone over the window's white. The kept files are what the generators draw (the
+// *_match_generator tests hold them to it).
+struct LargePicture {
+    const char* button;
+    const char* file;  // under the source tree
+    bool titleBarStrip;
+};
+
+const LargePicture kChatWindowPictures[] = {
+    {"CloseButton", "src/decor/pictures/CloseButtonStrip@2x.png", true},
+    {"MaximizeButton", "src/decor/pictures/MaximizeButtonStrip@2x.png", true},
+    {"MinimizeButton", "src/decor/pictures/MinimizeButtonStrip@2x.png", true},
+    {"MenuButton", "src/decor/pictures/MenuButtonStrip@2x.png", true},
+    {"SendButton", "src/forms/pictures/SendButtonNormal@2x.png", false},
+    {"FixedReplyButton", "src/forms/pictures/FixedReplyButtonNormal@2x.png", false},
+};
+const LargePicture kSettingsWindowPictures[] = {
+    {"SettingsCloseButton", "tools/settings-buttons/close-normal@2x.png", false},
+    {"SettingsMinimizeButton", "tools/settings-buttons/minimize-normal@2x.png", false},
+    {"SmartReplyButton", "tools/settings-buttons/more-normal@2x.png", false},
+};
+const LargePicture kSmartReplyDialogPictures[] = {
+    {"DialogCloseButton", "tools/settings-buttons/close-normal@2x.png", false},
+};
+
+// What the button's normal picture should put on the screen: the generator's normal frame,
+// device pixel for device pixel, over the ground it lies on.
+QImage ExpectedPixels(const LargePicture& large) {
+    QImage file(QString(TAVELO_SOURCE_DIR "/") + large.file);
+    if (file.isNull()) {
+        return {};
+    }
+    // Qt reads "@2x" in the name as ratio 2; here, device pixels count.
+    file.setDevicePixelRatio(1.0);
+    const int width = large.titleBarStrip ? file.width() / 4 : file.width();
+    QImage expected(width, file.height(), QImage::Format_RGB32);
+    expected.fill(large.titleBarStrip ? kTitleBarColour : QColor(Qt::white));
     QPainter painter(&expected);
-    painter.drawImage(0, 0, picture);
+    painter.drawImage(0, 0, file, 0, 0, width, file.height());
     return expected;
 }
 
@@ -71,26 +103,27 @@ int Differences(const QImage& actual, const QImage& expected) {
     return count;
 }
 
-// Each button's normal picture has device pixel ratio 2, is not the ordinary picture doubled,
-// and shows on the screen pixel for pixel, its glyph's edges included.
-void CheckButtons(QWidget& window, std::initializer_list<const char*> names) {
+// Each button's normal picture has device pixel ratio 2 and shows on the screen pixel for
+// pixel as its generator drew it, its glyph's edges included.
+template <std::size_t N>
+void CheckButtons(QWidget& window, const LargePicture (&pictures)[N]) {
     // The pointer away from every button, so that each shows its normal picture.
     QCursor::setPos(QGuiApplication::primaryScreen()->geometry().bottomRight());
-    for (const char* name : names) {
-        const auto* button = window.findChild<PictureButton*>(name);
-        ASSERT_NE(button, nullptr) << name;
-        const QPixmap picture = button->picture(ButtonState::Normal);
-        EXPECT_EQ(picture.devicePixelRatio(), kRatio) << name;
-        const QImage expected = ExpectedPixels(*button);
+    for (const LargePicture& large : pictures) {
+        const auto* button = window.findChild<PictureButton*>(large.button);
+        ASSERT_NE(button, nullptr) << large.button;
+        EXPECT_EQ(button->picture(ButtonState::Normal).devicePixelRatio(), kRatio) << large.button;
+        const QImage expected = ExpectedPixels(large);
+        ASSERT_FALSE(expected.isNull()) << large.file;
         int differences = -1;
         const bool same = QTest::qWaitFor(
             [&] {
-                differences = Differences(ScreenPixels(*button, picture.size()), expected);
+                differences = Differences(ScreenPixels(*button, expected.size()), expected);
                 return differences == 0;
             },
             kTimeoutMs);
-        EXPECT_TRUE(same) << name << ": " << differences
-                          << " device pixels unlike the large picture";
+        EXPECT_TRUE(same) << large.button << ": " << differences << " device pixels unlike "
+                          << large.file;
     }
 }
 
@@ -114,8 +147,7 @@ TEST_F(HighDensity, ChatWindowButtonsShowTheirLargePicturesAndTheWindowIsCentred
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
     const QRect screen = window.screen()->geometry();  // device-independent pixels
     EXPECT_EQ(window.pos(), QPoint((screen.width() - 567) / 2, (screen.height() - 430) / 2));
-    CheckButtons(window, {"CloseButton", "MaximizeButton", "MinimizeButton", "MenuButton",
-                          "SendButton", "FixedReplyButton"});
+    CheckButtons(window, kChatWindowPictures);
     // The cross's diagonal edges are drawn anew, not the ordinary picture doubled.
     const auto* close = window.findChild<PictureButton*>("CloseButton");
     PictureButton ordinary;
@@ -135,14 +167,14 @@ TEST_F(HighDensity, SettingsWindowButtonsShowTheirLargePictures) {
     SettingsWindow window;
     window.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&window, kTimeoutMs));
-    CheckButtons(window, {"SettingsCloseButton", "SettingsMinimizeButton", "SmartReplyButton"});
+    CheckButtons(window, kSettingsWindowPictures);
 }
 
 TEST_F(HighDensity, SmartReplyDialogCloseButtonShowsItsLargePictures) {
     SmartReplyDialog dialog{QString()};
     dialog.show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(&dialog, kTimeoutMs));
-    CheckButtons(dialog, {"DialogCloseButton"});
+    CheckButtons(dialog, kSmartReplyDialogPictures);
 }
 
 xcb_connection_t* Connection() {
@@ -185,6 +217,15 @@ TEST_F(HighDensity, ShadowKeepsItsPlaceInDevicePixelsAndIsDrawnAtThem) {
     // The fade ends at the owner's edge to the device pixel.
     EXPECT_GT(picture.pixelColor(9, 110).alpha(), 0);
     EXPECT_EQ(picture.pixelColor(10, 110).alpha(), 0);
+    // Its ten device pixels are the large frame's fade as the generator drew it, step by
+    // step, not the five steps of the ordinary frame doubled.
+    const QImage frame(TAVELO_SOURCE_DIR "/src/decor/pictures/ShadowFrame5@2x.png");
+    ASSERT_FALSE(frame.isNull());
+    for (int x = 0; x < 10; ++x) {
+        EXPECT_NEAR(picture.pixelColor(x, 110).alpha(),
+                    frame.pixelColor(x, frame.height() / 2).alpha(), 1)
+            << "device pixel " << x << " of the left edge";
+    }
 }
 
 }  // namespace

@@ -5,7 +5,10 @@
 //
 // The hashes in the page are those cdnjs publishes for the same paths (the host mirrors
 // cdnjs's library tree): sha512 for jQuery 2.0.0's jquery.min.js, sha256 for Bootstrap
-// 3.3.7's bootstrap.min.css. Neither file is at hand here, so only changed copies are served.
+// 3.3.7's bootstrap.min.css. The genuine style sheet is kept in tests/data/bootstrap-3.3.7
+// with its licence, as the npm registry's package bootstrap@3.3.7 ships it, and the page must
+// take it by its hash. jQuery 2.0.0's file is in no package registry reachable from here, so
+// the library's hash is checked only against changed copies.
 //
 // Chromium's switches are read once per process, so this binary has its own main, which
 // starts the server before Qt WebEngine.
@@ -13,6 +16,7 @@
 
 #include <QApplication>
 #include <QWebEnginePage>
+#include <atomic>
 #include <cstdlib>
 #include <iostream>
 #include <regex>
@@ -47,6 +51,8 @@ constexpr char kChangedLibrary[] =
 constexpr char kChangedStyleSheet[] = ":root { --changed-style-sheet: applied; }";
 
 HttpsTestServer* cdn = nullptr;
+// The server sends the genuine style sheet instead of the changed one.
+std::atomic<bool> genuineStyleSheet = false;
 
 TestReply ServeChangedFiles(const test::RecordedRequest& request) {
     const auto file = [](const char* type, std::string body) {
@@ -59,7 +65,10 @@ TestReply ServeChangedFiles(const test::RecordedRequest& request) {
         return file("application/javascript", kChangedLibrary);
     }
     if (request.target == kStyleSheetPath) {
-        return file("text/css", kChangedStyleSheet);
+        return file("text/css", genuineStyleSheet
+                                    ? test::ReadFileBytes(std::string(TAVELO_TEST_DATA_DIR) +
+                                                          "/bootstrap-3.3.7/bootstrap.min.css")
+                                    : kChangedStyleSheet);
     }
     return TestReply{.status = 204};
 }
@@ -79,6 +88,7 @@ protected:
         view_.resize(568, 300);
         view_.show();
     }
+    ~PageIntegrityTest() override { genuineStyleSheet = false; }
 
     // Shows `page` and waits until it has loaded, its remote files taken or refused.
     void Show(std::string_view page) {
@@ -106,6 +116,17 @@ protected:
             .toBool();
     }
 
+    // Bootstrap's own rule for its icons is in force.
+    bool BootstrapApplied() {
+        return Evaluate(*view_.page(),
+                        "(() => { const icon = document.createElement('span');"
+                        "icon.className = 'glyphicon'; document.body.appendChild(icon);"
+                        "const family = getComputedStyle(icon).fontFamily; icon.remove();"
+                        "return family.indexOf('Glyphicons Halflings') >= 0; })()")
+            .value_or(false)
+            .toBool();
+    }
+
     test::TempDir dir_;
     ChatView view_;
 };
@@ -122,6 +143,15 @@ TEST_F(PageIntegrityTest, ChangedFilesAreRefusedAndThePageWorksOn) {
     EXPECT_TRUE(WaitForScript(
         *view_.page(), "document.getElementById('msgs').textContent.indexOf('still here') >= 0"));
     EXPECT_FALSE(Requested("/stolen"));
+}
+
+// The genuine bootstrap.min.css of Bootstrap 3.3.7 matches the page's hash, so the page is
+// styled: a wrong hash would leave every user's page without its styles.
+TEST_F(PageIntegrityTest, GenuineStyleSheetIsTakenByThePagesHash) {
+    genuineStyleSheet = true;
+    Show(ChatPageBytes());
+
+    EXPECT_TRUE(BootstrapApplied());
 }
 
 // The same page without the hashes takes the changed files: the refusal above comes from the

@@ -160,6 +160,11 @@ std::size_t HttpsTestServer::ConnectionCount() const {
     return connections_;
 }
 
+std::size_t HttpsTestServer::BodyBytesSent(std::size_t request) const {
+    std::lock_guard lock(mutex_);
+    return bodyBytesSent_.at(request);
+}
+
 void HttpsTestServer::Serve(LoopbackConnection& connection) {
     {
         std::lock_guard lock(mutex_);
@@ -174,9 +179,12 @@ void HttpsTestServer::Serve(LoopbackConnection& connection) {
         return;
     }
     Handler handler;
+    std::size_t index = 0;
     {
         std::lock_guard lock(mutex_);
+        index = requests_.size();
         requests_.push_back(*request);
+        bodyBytesSent_.push_back(0);
         handler = handler_;
     }
     requestArrived_.notify_all();
@@ -185,10 +193,11 @@ void HttpsTestServer::Serve(LoopbackConnection& connection) {
         connection.HoldUntilClosed();
         return;
     }
-    SendReply(connection, reply);
+    SendReply(connection, reply, index);
 }
 
-void HttpsTestServer::SendReply(LoopbackConnection& connection, const TestReply& reply) {
+void HttpsTestServer::SendReply(LoopbackConnection& connection, const TestReply& reply,
+                                std::size_t request) {
     std::string head =
         "HTTP/1.1 " + std::to_string(reply.status) + " " + ReasonPhrase(reply.status) + "\r\n";
     for (const auto& [name, value] : reply.headers) {
@@ -211,7 +220,12 @@ void HttpsTestServer::SendReply(LoopbackConnection& connection, const TestReply&
     const auto send = [&](std::string_view piece) {
         piece = piece.substr(0, std::min(left, piece.size()));
         left -= piece.size();
-        return (piece.empty() || writer.Write(piece)) && left > 0;
+        if (!piece.empty() && !writer.Write(piece)) {
+            return false;
+        }
+        std::lock_guard lock(mutex_);
+        bodyBytesSent_[request] += piece.size();
+        return left > 0;
     };
     bool going = send(reply.bodyStart);
     for (std::size_t i = 0; going && i < reply.bodyRepeat; ++i) {

@@ -95,10 +95,13 @@ public:
                          std::chrono::milliseconds timeout = std::chrono::seconds(30)) const;
     // How many connections have been accepted (handshakes that failed included).
     std::size_t ConnectionCount() const;
+    // Bytes of body sent so far in reply to Requests()[request] (framing not counted): all of
+    // it, or as much as went out before the client stopped taking it.
+    std::size_t BodyBytesSent(std::size_t request) const;
 
 private:
     void Serve(LoopbackConnection& connection);
-    void SendReply(LoopbackConnection& connection, const TestReply& reply);
+    void SendReply(LoopbackConnection& connection, const TestReply& reply, std::size_t request);
 
     using TlsContext = std::unique_ptr<SSL_CTX, void (*)(SSL_CTX*)>;
 
@@ -108,6 +111,7 @@ private:
     mutable std::condition_variable requestArrived_;
     Handler handler_;
     std::vector<RecordedRequest> requests_;
+    std::vector<std::size_t> bodyBytesSent_;  // one for each of requests_
     std::size_t connections_ = 0;
     LoopbackListener listener_;  // last: it starts serving as soon as it exists
 };

@@ -8,7 +8,9 @@ page's controls of the kept history.
     read_program_tree.py PROGRAM
 
 The bot's answers are also announced as a notification (the chat page's live region does not
-reach AT-SPI through the browser control).
+reach AT-SPI through the browser control); what is checked is what a screen reader speaks: the
+event of a notification that starts showing, one for every answer, the same text twice over
+included.
 
 Prints what it checked and ends with status 0 when all of it held."""
 
@@ -37,9 +39,12 @@ def check(condition, what):
 
 
 def wait_for(predicate, timeout=TIMEOUT):
-    """The predicate's first true value within the time-out, polled; None when it never came."""
+    """The predicate's first true value within the time-out, polled; None when it never came.
+    AT-SPI events that came in meanwhile are handed to their listeners before each poll."""
     end = time.monotonic() + timeout
     while True:
+        while GLib.MainContext.default().iteration(False):
+            pass
         try:
             value = predicate()
         except Exception:  # an object may go away while it is read
@@ -169,6 +174,25 @@ def notification(window):
     return None
 
 
+# The names of the notifications that started showing, in order: what a screen reader speaks.
+announcements = []
+
+
+def on_showing(event):
+    """Listener of object:state-changed:showing, the event on which a screen reader speaks a
+    notification."""
+    try:
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_NOTIFICATION:
+            announcements.append(event.source.name)
+    except Exception:  # the object may be gone already
+        announcements.append(None)
+
+
+def announced(text, times):
+    """True when `text` has been announced exactly `times` times."""
+    return announcements.count(text) == times
+
+
 def log_entries(window):
     log = find(window, pyatspi.ROLE_SECTION, "聊天记录")
     return [item.name for item in descendants(log)] if log else []
@@ -236,6 +260,7 @@ def main():
         app = wait_for(application)
         if not check(app is not None, "the program shows on the accessibility bus"):
             return
+        pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
         window = wait_for(lambda: frame(app, pyatspi.ROLE_FRAME, "Tavelo"))
         if not check(window is not None, "the chat window is a frame named Tavelo"):
             return
@@ -264,21 +289,26 @@ def main():
         check(answer is not None and answer[0].startswith("柠檬遇到糖"),
               "the bot's answer is an entry named by the bot and its text: %r" % (answer,))
         # The browser control passes no live region on, so the window announces the answer
-        # itself: a notification that shows with the bot's name and text.
-        check(wait_for(lambda: notification(window) == "柠檬遇到糖：我不知道哦！") is not None,
-              "the answer shows as the notification '柠檬遇到糖：我不知道哦！': %r"
-              % (notification(window),))
+        # itself: a notification that starts showing with the bot's name and text.
+        check(wait_for(lambda: announced("柠檬遇到糖：我不知道哦！", 1)) is not None,
+              "the answer is announced once, by a notification that starts showing as "
+              "'柠檬遇到糖：我不知道哦！': %r" % (announcements,))
+        check(notification(window) == "柠檬遇到糖：我不知道哦！",
+              "the notification shows the answer: %r" % (notification(window),))
 
         # Space and Enter press the focused fixed-reply button.
         check_tab_order(window, ["发送", "固定回复"], "chat window again")
         key("space")
         check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == 1) is not None,
               "Space on the fixed-reply button adds the entry '柠檬遇到糖 233'")
-        check(wait_for(lambda: notification(window) == "柠檬遇到糖：233") is not None,
-              "and announces it: %r" % (notification(window),))
+        check(wait_for(lambda: announced("柠檬遇到糖：233", 1)) is not None,
+              "and announces it: %r" % (announcements,))
         key("Return")
         check(wait_for(lambda: log_entries(window).count("柠檬遇到糖 233") == 2) is not None,
               "Enter on it adds another")
+        # The same text again is a new answer: a screen reader must hear it again.
+        check(wait_for(lambda: announced("柠檬遇到糖：233", 2)) is not None,
+              "and announces that one too, the same text a second time: %r" % (announcements,))
 
         # A long chat: far from the visible part the page keeps its bubbles in a form that is
         # not rendered, which a screen reader could not read; while one reads, every bubble
