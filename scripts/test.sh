@@ -17,7 +17,7 @@ echo "== core under AddressSanitizer and UndefinedBehaviorSanitizer"
 # One build for this pass and the event-loop window tests below: the core and the test support
 # are compiled with these sanitizers once for both.
 tavelo_build build-asan -DTAVELO_BENCH=OFF -DTAVELO_SANITIZE=address,undefined \
-    -- tavelo_core_tests tavelo_make_decor_pictures tavelo_make_settings_buttons tavelo_gui_tests
+    -- tavelo_core_tests tavelo_keyring_tests tavelo_make_decor_pictures tavelo_make_settings_buttons tavelo_gui_tests
 ctest --test-dir "$TAVELO_ROOT/build-asan" -L core "${ctest_options[@]}"
 
 echo "== event-loop window tests under AddressSanitizer and UndefinedBehaviorSanitizer"

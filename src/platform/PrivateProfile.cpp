@@ -400,17 +400,18 @@ bool DeletePrivateProfileKey(std::string_view section, std::string_view key, con
     if (!content) {
         return GetFileAttributes(path) == kInvalidFileAttributes;  // no file holds no key
     }
-    const Encoding encoding = EncodingOf(*content);
-    const std::vector<ProfileLine> lines = SplitLines(encoding, *content);
+    std::string converted;
+    const ProfileText file = Unpack(*content, converted);
+    const std::vector<ProfileLine> lines = SplitLines(file.encoding, file.text);
     const ProfileSpot spot =
-        Locate(encoding, lines, ToFile(encoding, section), ToFile(encoding, key));
+        Locate(file.encoding, lines, ToFile(file.encoding, section), ToFile(file.encoding, key));
     if (!spot.entry) {
         return true;
     }
     const ProfileLine& line = lines[*spot.entry];
-    Text rest = content->substr(0, line.begin);
-    rest.append(std::string_view(*content).substr(line.next));
-    return WriteFileRefusingReadOnly(path, rest);
+    std::string rest(file.text.substr(0, line.begin));
+    rest.append(file.text.substr(line.next));
+    return WriteFileRefusingReadOnly(path, Pack(file, rest));
 }
 
 }  // namespace tavelo
