@@ -1,7 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <regex>
 #include <set>
@@ -13,6 +11,7 @@
 #include "history/HistoryStore.h"
 #include "platform/TextCodecs.h"
 #include "support/TempDir.h"
+#include "support/TimeZone.h"
 
 namespace tavelo {
 namespace {
@@ -61,25 +60,7 @@ std::vector<std::string> TagsIn(const std::string& html) {
 
 class HistoryExportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) {
-            savedTz_ = tz;
-            hadTz_ = true;
-        }
-        setenv("TZ", "CST-8", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) {
-            setenv("TZ", savedTz_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-    std::string savedTz_;
-    bool hadTz_ = false;
+    test::TimeZone timeZone_{"CST-8"};
 };
 
 TEST_F(HistoryExportTest, HostileStoredTextShowsAsTypedAndNeverAsMarkup) {

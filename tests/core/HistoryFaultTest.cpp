@@ -1,7 +1,4 @@
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
@@ -18,6 +15,7 @@
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
+#include "support/OrdinaryUser.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 
@@ -34,8 +32,6 @@ using test::SmallTmpfs;
 using test::TempDir;
 using test::TextsOf;
 using test::WriteFileBytes;
-
-constexpr uid_t kNobody = 65534;
 
 // Fills a new history file with `count` bubbles and closes it (which empties its log).
 std::vector<HistoryBubble> WriteHistory(const fs::path& file, int count) {
@@ -236,37 +232,6 @@ TEST(HistoryReadOnly, ReadOnlyMountPausesKeepingAndKeepsTheHistoryReadable) {
 
 // Root may write anything that is not on a read-only mount: the checks of permissions run in
 // a child process as an ordinary user, which reports what it found.
-std::string RunAsOrdinaryUser(const std::function<std::string()>& check) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        std::string report;
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-             setresuid(kNobody, kNobody, kNobody) != 0)) {
-            report = "cannot drop to an ordinary user";
-        } else {
-            report = check();
-        }
-        const ssize_t written = write(pipeEnds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return report;
-}
-
 struct PermissionCase {
     const char* name;
     int fileMode;  // -1: no file yet
@@ -291,7 +256,7 @@ TEST_P(HistoryPermissions, UnwritableFilePausesKeepingWithoutHarm) {
     const std::string bytes = ReadFileBytes(file);
     const std::set<std::string> names = NamesBesideTheLog(folder);
 
-    const std::string report = RunAsOrdinaryUser([&] {
+    const std::string report = test::RunAsOrdinaryUser([&] {
         HistoryStore store(file.string());
         HistoryBubble bubble = MakeBubble(BubbleSide::kUser, kNoonMs, "not kept");
         const bool appended = store.Append(bubble);
