@@ -240,7 +240,7 @@ struct PermissionCase {
 
 class HistoryPermissions : public ::testing::TestWithParam<PermissionCase> {};
 
-TEST_P(HistoryPermissions, UnwritableFilePausesKeepingWithoutHarm) {
+TEST_P(HistoryPermissions, UnwritableFilePausesKeepingAndStaysReadable) {
     const PermissionCase& c = GetParam();
     TempDir dir;
     const fs::path folder = dir / "data";
@@ -263,7 +263,7 @@ TEST_P(HistoryPermissions, UnwritableFilePausesKeepingWithoutHarm) {
         std::string found = store.State() == HistoryState::kPaused ? "paused" : "not paused";
         found += appended ? ", appended" : ", nothing appended";
         const std::vector<Text> texts = TextsOf(store.Before(0, 100));
-        found += texts == written || texts.empty() ? "" : ", other bubbles read";
+        found += texts == written ? "" : ", not the stored bubbles read";
         return found;
     });
 
