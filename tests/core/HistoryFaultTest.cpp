@@ -2,11 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -87,11 +87,14 @@ TEST_P(HistoryDamage, DamagedFileIsMovedAsideWithTheTimeInItsNameAndANewOneStart
 
     EXPECT_EQ(store.State(), HistoryState::kStartedAnew);
     const Text aside = store.MovedAsidePath();
-    EXPECT_TRUE(std::regex_match(
-        aside, std::regex(std::regex_replace(file_.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                             R"(\$&)") +
-                          R"(\.damaged-\d{8}-\d{6})")))
-        << aside;
+    const std::string prefix = file_.string() + ".damaged-";
+    ASSERT_TRUE(aside.starts_with(prefix)) << aside;
+    const std::string stamp = aside.substr(prefix.size());  // YYYYMMDD-HHMMSS
+    ASSERT_EQ(stamp.size(), 15u) << aside;
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        EXPECT_TRUE(i == 8 ? stamp[i] == '-' : std::isdigit(static_cast<unsigned char>(stamp[i])))
+            << aside;
+    }
     EXPECT_EQ(ReadFileBytes(aside), damaged) << "the damaged file is kept as it was";
     EXPECT_EQ(store.Count(), 0);
     HistoryBubble bubble = MakeBubble(BubbleSide::kUser, kNoonMs, "a new start");
