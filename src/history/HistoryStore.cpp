@@ -45,7 +45,7 @@ std::int64_t FileSize(const Text& path) {
 enum class Header { kUnreadable, kNotADatabase, kNewer, kKnown };
 
 Header HeaderOf(const Text& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) {
         return Header::kUnreadable;
     }

@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <ctime>
 #include <string>
 
 #include "history/BubbleTime.h"
 #include "platform/TextCodecs.h"
+#include "support/TimeZone.h"
 
 namespace tavelo {
 namespace {
@@ -13,23 +13,6 @@ namespace {
 // Runs the test in China's time zone (UTC+8, no summer time), whatever the machine's is.
 class BubbleTimeTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) {
-            savedTz_ = tz;
-            hadTz_ = true;
-        }
-        setenv("TZ", "CST-8", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) {
-            setenv("TZ", savedTz_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
     // Milliseconds of a UTC+8 wall-clock time.
     static std::int64_t At(int year, int month, int day, int hour, int minute, int second) {
         std::tm local{};
@@ -42,8 +25,7 @@ protected:
         return static_cast<std::int64_t>(timegm(&local)) * 1000 - 8 * 3600 * 1000;
     }
 
-    std::string savedTz_;
-    bool hadTz_ = false;
+    test::TimeZone timeZone_{"CST-8"};
 };
 
 struct TipCase {

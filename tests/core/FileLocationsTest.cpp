@@ -1,6 +1,4 @@
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
@@ -13,6 +11,7 @@
 #include "platform/FileLocations.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsFile.h"
+#include "support/OrdinaryUser.h"
 #include "support/TempDir.h"
 #include "support/UserHome.h"
 
@@ -20,11 +19,10 @@ namespace tavelo {
 namespace {
 
 namespace fs = std::filesystem;
+using test::kNobody;
 using test::TempDir;
 using test::UserHome;
 using test::WriteFileBytes;
-
-constexpr uid_t kNobody = 65534;
 
 mode_t ModeOf(const fs::path& path) {
     struct stat status {};
@@ -187,47 +185,23 @@ TEST_F(ProgramFileLocationsTest, SettingsSavedInTheConfigDirectoryAreOwnerOnly) 
     EXPECT_FALSE(fs::exists(bin / "chat.ini"));
 }
 
-// What a child process found, one line per item.
+// What a child process, run as an ordinary user, found: one line per item.
 std::vector<std::string> RunAsUnprivilegedUser(const fs::path& runDirectory, const fs::path& home) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return {"no pipe"};
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
+    const std::string text = test::RunAsOrdinaryUser([&] {
+        setenv("HOME", home.c_str(), 1);
+        unsetenv("XDG_DATA_HOME");
+        unsetenv("XDG_CONFIG_HOME");
+        OverrideRunDirectory(runDirectory.string());
+        const FileLocations chosen = ProgramFileLocations();
+        WriteSetting("name1", "Lemon");
+        HideSettingsFile();
         std::ostringstream report;
-        // Root passes every permission check: drop to an ordinary user first.
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-             setresuid(kNobody, kNobody, kNobody) != 0)) {
-            report << "cannot drop to an ordinary user\n";
-        } else {
-            setenv("HOME", home.c_str(), 1);
-            unsetenv("XDG_DATA_HOME");
-            unsetenv("XDG_CONFIG_HOME");
-            OverrideRunDirectory(runDirectory.string());
-            const FileLocations chosen = ProgramFileLocations();
-            WriteSetting("name1", "Lemon");
-            HideSettingsFile();
-            report << chosen.pageFile << '\n'
-                   << chosen.settingsFile << '\n'
-                   << (chosen.besideProgram ? "beside" : "apart") << '\n'
-                   << ReadSetting("name1") << '\n';
-        }
-        const std::string text = report.str();
-        const ssize_t written = write(pipeEnds[1], text.data(), text.size());
-        _exit(written == static_cast<ssize_t>(text.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string text;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        text.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
+        report << chosen.pageFile << '\n'
+               << chosen.settingsFile << '\n'
+               << (chosen.besideProgram ? "beside" : "apart") << '\n'
+               << ReadSetting("name1") << '\n';
+        return report.str();
+    });
     std::vector<std::string> lines;
     std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {

@@ -1,9 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <ctime>
+#include <cctype>
 #include <filesystem>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -13,6 +11,7 @@
 #include "history/HistoryStore.h"
 #include "platform/TextCodecs.h"
 #include "support/TempDir.h"
+#include "support/TimeZone.h"
 
 namespace tavelo {
 namespace {
@@ -49,37 +48,46 @@ const HostileCase kHostile[] = {
 const std::set<std::string> kPageTags = {"!DOCTYPE", "html", "head", "meta", "title", "style",
                                          "body",     "main", "p",    "div",  "img",   "br"};
 
+// The names of the tags, opening and closing, that a browser would see: "<", maybe "/", then
+// a letter or "!" and the name's letters, digits and dashes.
 std::vector<std::string> TagsIn(const std::string& html) {
+    const auto isNameChar = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+               c == '-';
+    };
     std::vector<std::string> tags;
-    const std::regex tag(R"(<(/?)([!A-Za-z][A-Za-z0-9-]*))");
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), tag);
-         it != std::sregex_iterator(); ++it) {
-        tags.push_back((*it)[2].str());
+    for (std::size_t at = html.find('<'); at != std::string::npos; at = html.find('<', at + 1)) {
+        std::size_t start = at + 1;
+        if (start < html.size() && html[start] == '/') {
+            ++start;
+        }
+        if (start >= html.size() ||
+            (html[start] != '!' && !std::isalpha(static_cast<unsigned char>(html[start])))) {
+            continue;
+        }
+        std::size_t end = start + 1;
+        while (end < html.size() && isNameChar(html[end])) {
+            ++end;
+        }
+        tags.push_back(html.substr(start, end - start));
     }
     return tags;
 }
 
+// The texts between `open` and the next `close`, each time `open` occurs.
+std::vector<std::string> Between(const std::string& html, const std::string& open,
+                                 const std::string& close) {
+    std::vector<std::string> found;
+    for (std::size_t at = html.find(open); at != std::string::npos; at = html.find(open, at + 1)) {
+        const std::size_t start = at + open.size();
+        found.push_back(html.substr(start, html.find(close, start) - start));
+    }
+    return found;
+}
+
 class HistoryExportTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        if (const char* tz = std::getenv("TZ")) {
-            savedTz_ = tz;
-            hadTz_ = true;
-        }
-        setenv("TZ", "CST-8", 1);
-        tzset();
-    }
-    void TearDown() override {
-        if (hadTz_) {
-            setenv("TZ", savedTz_.c_str(), 1);
-        } else {
-            unsetenv("TZ");
-        }
-        tzset();
-    }
-
-    std::string savedTz_;
-    bool hadTz_ = false;
+    test::TimeZone timeZone_{"CST-8"};
 };
 
 TEST_F(HistoryExportTest, HostileStoredTextShowsAsTypedAndNeverAsMarkup) {
@@ -128,13 +136,8 @@ TEST_F(HistoryExportTest, HtmlLooksLikeTheChatWithSidesNamesAvatarsAndDateLines)
     // No outside address but the avatars': no link, no script source, no @import.
     EXPECT_EQ(html.find("<link"), std::string::npos);
     EXPECT_EQ(html.find("@import"), std::string::npos);
-    const std::regex dateLine(R"(<p class="date">([^<]*)</p>)");
-    std::vector<std::string> dates;
-    for (auto it = std::sregex_iterator(html.begin(), html.end(), dateLine);
-         it != std::sregex_iterator(); ++it) {
-        dates.push_back((*it)[1].str());
-    }
-    EXPECT_EQ(dates, (std::vector<std::string>{"2026年12月12日", "2026年12月13日"}));
+    EXPECT_EQ(Between(html, "<p class=\"date\">", "</p>"),
+              (std::vector<std::string>{"2026年12月12日", "2026年12月13日"}));
     const std::string bot = GbkToUtf8(test::kBotName);
     EXPECT_NE(html.find("<div class=\"msg user\"><div class=\"avatar\"></div>"
                         "<div class=\"body\"><div class=\"name\">default</div>"

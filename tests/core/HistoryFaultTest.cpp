@@ -1,15 +1,12 @@
-#include <grp.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
 #include <functional>
 #include <mutex>
 #include <random>
-#include <regex>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +15,7 @@
 #include "history/HistorySchema.h"
 #include "history/HistoryStore.h"
 #include "history/HistoryWriter.h"
+#include "support/OrdinaryUser.h"
 #include "support/SmallTmpfs.h"
 #include "support/TempDir.h"
 
@@ -34,8 +32,6 @@ using test::SmallTmpfs;
 using test::TempDir;
 using test::TextsOf;
 using test::WriteFileBytes;
-
-constexpr uid_t kNobody = 65534;
 
 // Fills a new history file with `count` bubbles and closes it (which empties its log).
 std::vector<HistoryBubble> WriteHistory(const fs::path& file, int count) {
@@ -91,11 +87,14 @@ TEST_P(HistoryDamage, DamagedFileIsMovedAsideWithTheTimeInItsNameAndANewOneStart
 
     EXPECT_EQ(store.State(), HistoryState::kStartedAnew);
     const Text aside = store.MovedAsidePath();
-    EXPECT_TRUE(std::regex_match(
-        aside, std::regex(std::regex_replace(file_.string(), std::regex(R"([.^$|()\[\]{}*+?\\])"),
-                                             R"(\$&)") +
-                          R"(\.damaged-\d{8}-\d{6})")))
-        << aside;
+    const std::string prefix = file_.string() + ".damaged-";
+    ASSERT_TRUE(aside.starts_with(prefix)) << aside;
+    const std::string stamp = aside.substr(prefix.size());  // YYYYMMDD-HHMMSS
+    ASSERT_EQ(stamp.size(), 15u) << aside;
+    for (std::size_t i = 0; i < stamp.size(); ++i) {
+        EXPECT_TRUE(i == 8 ? stamp[i] == '-' : std::isdigit(static_cast<unsigned char>(stamp[i])))
+            << aside;
+    }
     EXPECT_EQ(ReadFileBytes(aside), damaged) << "the damaged file is kept as it was";
     EXPECT_EQ(store.Count(), 0);
     HistoryBubble bubble = MakeBubble(BubbleSide::kUser, kNoonMs, "a new start");
@@ -236,37 +235,6 @@ TEST(HistoryReadOnly, ReadOnlyMountPausesKeepingAndKeepsTheHistoryReadable) {
 
 // Root may write anything that is not on a read-only mount: the checks of permissions run in
 // a child process as an ordinary user, which reports what it found.
-std::string RunAsOrdinaryUser(const std::function<std::string()>& check) {
-    int pipeEnds[2];
-    if (pipe(pipeEnds) != 0) {
-        return "no pipe";
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-        close(pipeEnds[0]);
-        std::string report;
-        if (geteuid() == 0 &&
-            (setgroups(0, nullptr) != 0 || setresgid(kNobody, kNobody, kNobody) != 0 ||
-             setresuid(kNobody, kNobody, kNobody) != 0)) {
-            report = "cannot drop to an ordinary user";
-        } else {
-            report = check();
-        }
-        const ssize_t written = write(pipeEnds[1], report.data(), report.size());
-        _exit(written == static_cast<ssize_t>(report.size()) ? 0 : 1);
-    }
-    close(pipeEnds[1]);
-    std::string report;
-    char buffer[512];
-    for (ssize_t got; (got = read(pipeEnds[0], buffer, sizeof buffer)) > 0;) {
-        report.append(buffer, static_cast<std::size_t>(got));
-    }
-    close(pipeEnds[0]);
-    int status = 0;
-    waitpid(child, &status, 0);
-    return report;
-}
-
 struct PermissionCase {
     const char* name;
     int fileMode;  // -1: no file yet
@@ -275,7 +243,7 @@ struct PermissionCase {
 
 class HistoryPermissions : public ::testing::TestWithParam<PermissionCase> {};
 
-TEST_P(HistoryPermissions, UnwritableFilePausesKeepingWithoutHarm) {
+TEST_P(HistoryPermissions, UnwritableFilePausesKeepingAndStaysReadable) {
     const PermissionCase& c = GetParam();
     TempDir dir;
     const fs::path folder = dir / "data";
@@ -291,14 +259,14 @@ TEST_P(HistoryPermissions, UnwritableFilePausesKeepingWithoutHarm) {
     const std::string bytes = ReadFileBytes(file);
     const std::set<std::string> names = NamesBesideTheLog(folder);
 
-    const std::string report = RunAsOrdinaryUser([&] {
+    const std::string report = test::RunAsOrdinaryUser([&] {
         HistoryStore store(file.string());
         HistoryBubble bubble = MakeBubble(BubbleSide::kUser, kNoonMs, "not kept");
         const bool appended = store.Append(bubble);
         std::string found = store.State() == HistoryState::kPaused ? "paused" : "not paused";
         found += appended ? ", appended" : ", nothing appended";
         const std::vector<Text> texts = TextsOf(store.Before(0, 100));
-        found += texts == written || texts.empty() ? "" : ", other bubbles read";
+        found += texts == written ? "" : ", not the stored bubbles read";
         return found;
     });
 

@@ -1,10 +1,4 @@
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cstdint>
@@ -16,9 +10,8 @@
 #include "SettingsSaverValues.h"
 #include "platform/FileSystem.h"
 #include "settings/SettingsFile.h"
+#include "support/KilledChild.h"
 #include "support/TempDir.h"
-
-extern char** environ;
 
 namespace tavelo {
 namespace {
@@ -36,60 +29,17 @@ constexpr int kStartTimeoutMs = 60'000;
 // and reaped when it goes, if the test has not done so.
 class Saver {
 public:
-    Saver(const fs::path& directory, std::uint64_t firstGeneration) {
-        int fds[2];
-        if (::pipe2(fds, O_CLOEXEC) != 0) {
-            return;
-        }
-        output_ = fds[0];
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, fds[1], STDOUT_FILENO);
-        const std::string program = TAVELO_SETTINGS_SAVER;
-        const std::string dir = directory.string();
-        const std::string generation = std::to_string(firstGeneration);
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(dir.c_str()),
-                        const_cast<char*>(generation.c_str()), nullptr};
-        if (::posix_spawn(&pid_, program.c_str(), &actions, nullptr, argv, environ) != 0) {
-            pid_ = -1;
-        }
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(fds[1]);
-    }
-    ~Saver() {
-        KillAndReap();
-        if (output_ >= 0) {
-            ::close(output_);
-        }
-    }
-    Saver(const Saver&) = delete;
-    Saver& operator=(const Saver&) = delete;
+    Saver(const fs::path& directory, std::uint64_t firstGeneration)
+        : child_({TAVELO_SETTINGS_SAVER, directory.string(), std::to_string(firstGeneration)}) {}
 
     // True once the saver has finished its first save.
-    bool WaitUntilSaving() const {
-        if (pid_ < 0) {
-            return false;
-        }
-        pollfd ready{.fd = output_, .events = POLLIN};
-        char byte = 0;
-        return ::poll(&ready, 1, kStartTimeoutMs) == 1 && ::read(output_, &byte, 1) == 1;
-    }
+    bool WaitUntilSaving() { return child_.WaitForOutput(kStartTimeoutMs); }
 
     // Kills it and waits for it; true when it was the kill that ended it.
-    bool KillAndReap() {
-        if (pid_ < 0) {
-            return false;
-        }
-        ::kill(pid_, SIGKILL);
-        int status = 0;
-        const bool reaped = ::waitpid(pid_, &status, 0) == pid_;
-        pid_ = -1;
-        return reaped && WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
-    }
+    bool KillAndReap() { return child_.KillAndReap(); }
 
 private:
-    pid_t pid_ = -1;
-    int output_ = -1;
+    test::KilledChild child_;
 };
 
 // The generation that a saver's value names, or nothing when the value is none of its.
