@@ -9,6 +9,14 @@
 
 namespace tavelo {
 
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+// Memory that GLib hands over to be freed with g_free (such as the array of
+// g_variant_get_strv, whose strings stay the variant's).
+template <typename Memory>
+using GMemoryOwner = std::unique_ptr<Memory, GFree>;
+
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };

@@ -50,8 +50,8 @@ std::string SessionBusAddress() {
     return "unix:path=" + socket;
 }
 
-// A connection of this call's own to the session bus (never the process-wide one, which
-// ends the process when the bus goes away); null when there is no bus.
+// A connection of this call's own to the session bus, for a quick question to the bus itself
+// and closed after it; null when there is no bus.
 ObjectOwner<GDBusConnection> ConnectToSessionBus(GCancellable* cancellable) {
     const std::string address = SessionBusAddress();
     if (address.empty()) {
@@ -93,13 +93,13 @@ bool SecretServiceOnBus(GDBusConnection* bus, GCancellable* cancellable) {
     }
     const VariantOwner names(g_variant_get_child_value(startable.get(), 0));
     gsize count = 0;
-    const gchar** list = g_variant_get_strv(names.get(), &count);
-    bool found = false;
-    for (gsize i = 0; i < count && !found; ++i) {
-        found = std::strcmp(list[i], kSecretsBusName) == 0;
+    const GMemoryOwner<const gchar*> list(g_variant_get_strv(names.get(), &count));
+    for (gsize i = 0; i < count; ++i) {
+        if (std::strcmp(list.get()[i], kSecretsBusName) == 0) {
+            return true;
+        }
     }
-    g_free(static_cast<gpointer>(list));
-    return found;
+    return false;
 }
 
 // libsecret's shared Secret Service, with a session for moving secrets opened; null when there
