@@ -29,7 +29,7 @@ TestReply Completion(const std::string& content) {
 
 // Where the service lives for a row: a local test server in one of its modes, or an address
 // that no server of the test's own answers.
-enum class Place { kHttps, kPlainHttp, kUntrustedHttps, kRefusedAddress, kClosedPort };
+enum class Place { kHttps, kPlainHttp, kUntrustedHttps, kRefusedAddress, kNoAddress, kClosedPort };
 
 struct CheckCase {
     const char* name;
@@ -57,6 +57,8 @@ TEST_P(ServiceCheckTest, TellsTheOutcomeInOneLineWithoutTheKey) {
     std::string url = server.Url("/v1");
     if (row.place == Place::kRefusedAddress) {
         url = "http://example.com/v1";  // plain http to a host on the internet
+    } else if (row.place == Place::kNoAddress) {
+        url.clear();
     } else if (row.place == Place::kClosedPort) {
         url = "http://127.0.0.1:1/v1";  // nothing listens on port 1 of the loopback address
     }
@@ -68,7 +70,7 @@ TEST_P(ServiceCheckTest, TellsTheOutcomeInOneLineWithoutTheKey) {
     EXPECT_NE(check.line.find(Utf8ToGbk(row.lineHas)), Text::npos) << GbkToUtf8(check.line);
     EXPECT_EQ(check.line.find(kKey), Text::npos) << GbkToUtf8(check.line);
     EXPECT_EQ(check.line.find_first_of("\r\n"), Text::npos);
-    if (row.place == Place::kRefusedAddress) {
+    if (row.place == Place::kRefusedAddress || row.place == Place::kNoAddress) {
         EXPECT_EQ(server.ConnectionCount(), 0U);
     }
 }
@@ -87,6 +89,12 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   ServiceCheckResult::kAddressRefused,
                   "服务地址不能使用"},
+        CheckCase{"no_address",
+                  Place::kNoAddress,
+                  {},
+                  0,
+                  ServiceCheckResult::kAddressRefused,
+                  "请先填写服务地址"},
         CheckCase{"no_connection",
                   Place::kClosedPort,
                   {},
