@@ -33,6 +33,12 @@ struct GHashTableUnref {
 };
 using HashTableOwner = std::unique_ptr<GHashTable, GHashTableUnref>;
 
+// A list of objects (such as the items of a search), each holding a reference of its own.
+struct ObjectListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ItemListOwner = std::unique_ptr<GList, ObjectListFree>;
+
 struct SecretValueUnref {
     void operator()(SecretValue* value) const { secret_value_unref(value); }
 };

@@ -175,17 +175,19 @@ std::optional<Text> LookupServiceKey(std::string_view url, int timeoutMs) {
     }
     const EntryAttributes attributes(url);
     ErrorSlot error;
-    const SecretValueOwner value(
-        secret_service_lookup_sync(opened.service.get(), ServiceKeySchema(), attributes.table.get(),
-                                   bound.get(), error.out()));
-    std::optional<Text> key;
-    if (value != nullptr) {
-        const gchar* text = secret_value_get_text(value.get());
+    // Unlocked entries only, their secrets loaded with them: a lookup never asks to unlock the
+    // keyring, so that no question raises a prompt (storing does, when the user saves a key).
+    const ItemListOwner items(
+        secret_service_search_sync(opened.service.get(), ServiceKeySchema(), attributes.table.get(),
+                                   SECRET_SEARCH_LOAD_SECRETS, bound.get(), error.out()));
+    for (GList* entry = items.get(); entry != nullptr; entry = entry->next) {
+        const SecretValueOwner value(secret_item_get_secret(static_cast<SecretItem*>(entry->data)));
+        const gchar* text = value != nullptr ? secret_value_get_text(value.get()) : nullptr;
         if (text != nullptr) {
-            key = Utf8ToGbk(text);
+            return Utf8ToGbk(text);
         }
     }
-    return key;
+    return std::nullopt;
 }
 
 KeyringOutcome RemoveServiceKey(std::string_view url, int timeoutMs) {
