@@ -57,7 +57,7 @@ ModelList FetchModelList(const AnswerServiceSettings& settings) {
     const std::optional<ChatServiceAddress> address =
         ServiceEndpointAddress(settings.url, kModelsPath);
     if (!address) {
-        return {.models = {}, .problem = AddressRefusedFault().line};
+        return {.models = {}, .problem = AddressRefusedFault(settings.url).line};
     }
     HttpRequestArgs args = ServiceRequestArgs(*address, settings.key, settings.timeoutMs);
     const Text body = HttpRequestText(address->url, args);
@@ -70,6 +70,14 @@ ModelList FetchModelList(const AnswerServiceSettings& settings) {
             WithErrorMessage(Utf8ToGbk("服务没有列出模型，可以手动填写模型名"), body, settings.key);
     }
     return list;
+}
+
+Text ModelToAsk(const AnswerServiceSettings& settings) {
+    if (!settings.model.empty()) {
+        return settings.model;
+    }
+    ModelList listed = FetchModelList(settings);
+    return listed.models.empty() ? Text() : std::move(listed.models.front());
 }
 
 }  // namespace tavelo

@@ -168,6 +168,20 @@ TEST_F(ServiceKeyTest, LockedKeyringLeavesTheKeyInTheSettingsFile) {
     EXPECT_EQ(AuthorizationOfAQuestion(), "Bearer sk-new-6666");
 }
 
+// A keyring that takes calls and never answers (as one waiting on an unlock prompt that nobody
+// answers) holds nothing up for longer than the time given: the question goes out without a
+// key within its own time limit.
+TEST_F(ServiceKeyTest, SilentKeyringIsGivenUpOnInTime) {
+    SetUpBus(SessionBus::Kind::kSilentKeyring);
+    WriteSettings("[answer]\r\nurl=" + url_ + "\r\nmodel=m\r\ntimeout=1\r\n");
+
+    EXPECT_TRUE(KeyringAvailable(kLookupMs));
+    EXPECT_EQ(LookupServiceKey(url_, 300), std::nullopt);
+    EXPECT_EQ(StoreServiceKey(url_, "sk-unheard", 300), KeyringOutcome::kFailed);
+    EXPECT_EQ(RemoveServiceKey(url_, 300), KeyringOutcome::kFailed);
+    EXPECT_EQ(AuthorizationOfAQuestion(), std::nullopt);
+}
+
 struct NoKeyringCase {
     const char* name;
     SessionBus::Kind kind;

@@ -60,11 +60,17 @@ SessionBus::SessionBus(Kind kind) {
         ready_ = true;
         return;
     }
-    // The daemon reads the login password from its standard input, then creates the login
-    // keyring with it and keeps it unlocked.
-    keyring_ = std::make_unique<ChildProcess>(std::vector<std::string>{
-        "bash", "-c",
-        "exec gnome-keyring-daemon --foreground --unlock --components=secrets <<<test-password"});
+    if (kind == Kind::kSilentKeyring) {
+        keyring_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "dbus-test-tool", "black-hole", std::string("--name=") + kSecretsName});
+    } else {
+        // The daemon reads the login password from its standard input, then creates the
+        // login keyring with it and keeps it unlocked.
+        keyring_ = std::make_unique<ChildProcess>(std::vector<std::string>{
+            "bash", "-c",
+            "exec gnome-keyring-daemon --foreground --unlock --components=secrets "
+            "<<<test-password"});
+    }
     ready_ = RunProgram({"gdbus", "wait", "--session", "--timeout", "20", kSecretsName}) == 0;
 }
 
@@ -93,7 +99,8 @@ bool SessionBus::Installed(Kind kind) {
         return true;
     }
     return ProgramOnPath("dbus-daemon") && ProgramOnPath("gdbus") &&
-           (kind != Kind::kKeyring || ProgramOnPath("gnome-keyring-daemon"));
+           (kind != Kind::kKeyring || ProgramOnPath("gnome-keyring-daemon")) &&
+           (kind != Kind::kSilentKeyring || ProgramOnPath("dbus-test-tool"));
 }
 
 }  // namespace tavelo::test

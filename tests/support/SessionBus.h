@@ -20,9 +20,11 @@ namespace tavelo::test {
 class SessionBus {
 public:
     enum class Kind {
-        kKeyring,    // a bus with GNOME Keyring's Secret Service, unlocked
-        kNoKeyring,  // a bus on which nothing serves the Secret Service
-        kNoBus,      // no session bus at all
+        kKeyring,        // a bus with GNOME Keyring's Secret Service, unlocked
+        kSilentKeyring,  // a bus on which the Secret Service's name is owned by a program
+                         // that takes every call and never answers
+        kNoKeyring,      // a bus on which nothing serves the Secret Service
+        kNoBus,          // no session bus at all
     };
 
     explicit SessionBus(Kind kind);
@@ -39,8 +41,8 @@ public:
     // Locks the login keyring, as the desktop does after a while; true when it did.
     bool LockKeyring();
 
-    // Whether the programs are installed: dbus-daemon and gdbus, and for kKeyring
-    // gnome-keyring-daemon.
+    // Whether the programs are installed: dbus-daemon and gdbus, for kKeyring
+    // gnome-keyring-daemon, for kSilentKeyring dbus-test-tool.
     static bool Installed(Kind kind);
 
 private:

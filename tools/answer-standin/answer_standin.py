@@ -140,6 +140,8 @@ if __name__ == "__main__":
     parser.add_argument("--report-fd", type=int, default=-1, metavar="FD",
                         help="write the port listened on, and a line end, to this descriptor "
                              "(with port 0, the system chooses one)")
+    parser.add_argument("--print-port", action="store_true",
+                        help="print the port once listening (with port 0: one the system chose)")
     arguments = parser.parse_args()
     AnswerHandler.models = [m for m in arguments.models.split(",") if m] or MODELS
     AnswerHandler.known_models_only = arguments.known_models_only
@@ -150,4 +152,6 @@ if __name__ == "__main__":
     if arguments.report_fd >= 0:
         with open(arguments.report_fd, "w", closefd=True) as report:
             report.write(f"{server.server_address[1]}\n")
+    if arguments.print_port:
+        print(server.server_address[1], flush=True)
     server.serve_forever()
