@@ -183,7 +183,24 @@ void PrintTo(const RefusedAddress& row, std::ostream* os) {
 }
 
 class RefusedAddressTest : public SmartReplyTest,
-                           public ::testing::WithParamInterface<RefusedAddress> {};
+                           public ::testing::WithParamInterface<RefusedAddress> {
+protected:
+    // 保存 of `window` shows `message` (UTF-8) in a message box with OK only, writes nothing
+    // (the file still holds `before`), and leaves the window open.
+    void ExpectRefusedSave(QWidget* window, const char* message, const std::string& before) {
+        const QPointer<QWidget> alive = window;
+        std::optional<ShownMessage> shown;
+        const auto watch = AnswerNextMessageBox(shown);
+        Click(window, "SaveButton");
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->text, U(message));
+        EXPECT_EQ(shown->title, U("信息："));
+        EXPECT_EQ(shown->buttons, 1);
+        EXPECT_EQ(ReadFileBytes(file_), before);
+        ASSERT_FALSE(alive.isNull());
+        EXPECT_TRUE(window->isVisible());
+    }
+};
 
 TEST_P(RefusedAddressTest, SettingsSaveShowsTheMessageAndSavesNothing) {
     const std::string before = "[pz]\r\nname1=old\r\n";
@@ -192,17 +209,7 @@ TEST_P(RefusedAddressTest, SettingsSaveShowsTheMessageAndSavesNothing) {
     SettingsBox("NicknameBox")->setText("new");
     SettingsBox("SmartReplyBox")->setText(GetParam().address);
 
-    std::optional<ShownMessage> shown;
-    const auto watch = AnswerNextMessageBox(shown);
-    Click(settings_, "SaveButton");
-
-    ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(shown->text, U("智能回复请输入 https 网址，或本机、局域网的 http 网址！"));
-    EXPECT_EQ(shown->title, U("信息："));
-    EXPECT_EQ(shown->buttons, 1);
-    EXPECT_EQ(ReadFileBytes(file_), before);
-    ASSERT_FALSE(settings_.isNull());
-    EXPECT_TRUE(settings_->isVisible());
+    ExpectRefusedSave(settings_, "智能回复请输入 https 网址，或本机、局域网的 http 网址！", before);
     EXPECT_EQ(SettingsBox("SmartReplyBox")->text(), GetParam().address);
 }
 
@@ -211,16 +218,7 @@ TEST_P(RefusedAddressTest, DialogSaveShowsTheMessageAndSavesNothing) {
     WriteFileBytes(file_, before);
     OpenDialog(GetParam().address);
 
-    std::optional<ShownMessage> shown;
-    const auto watch = AnswerNextMessageBox(shown);
-    Click(dialog_, "SaveButton");
-
-    ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(shown->text, U("服务地址请输入 https 网址，或本机、局域网的 http 网址！"));
-    EXPECT_EQ(shown->title, U("信息："));
-    EXPECT_EQ(ReadFileBytes(file_), before);
-    ASSERT_FALSE(dialog_.isNull());
-    EXPECT_TRUE(dialog_->isVisible());
+    ExpectRefusedSave(dialog_, "服务地址请输入 https 网址，或本机、局域网的 http 网址！", before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedAddressTest,
