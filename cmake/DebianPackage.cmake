@@ -30,8 +30,10 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # Added to what dpkg-shlibdeps finds: the page and the windows show Chinese text, and the
 # answer service is reached over HTTPS (libcurl only recommends the certificate store).
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "fonts-wqy-microhei | fonts-noto-cjk, ca-certificates")
-# Chinese input: Qt 6 carries the IBus frontend itself; fcitx5's comes in its own package.
+# Chinese input: Qt 6 carries the IBus frontend itself; fcitx5's comes in its own package. A
+# Secret Service keeps the answer service's key off the disk in clear (without one it stays
+# in chat.ini).
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "fcitx5-frontend-qt6")
-set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin")
+set(CPACK_DEBIAN_PACKAGE_SUGGESTS "fcitx5-chinese-addons | ibus-libpinyin, gnome-keyring | keepassxc")
 
 include(CPack)

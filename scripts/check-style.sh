@@ -13,6 +13,6 @@ git ls-files -z '*.cpp' '*.h' | xargs -0 clang-format --dry-run --Werror
 echo "-- clang-tidy on the core"
 # The core: the Qt-free folders, the settings file and the message flow's Qt-free part.
 git ls-files 'src/text/*.cpp' 'src/platform/*.cpp' 'src/json/*.cpp' 'src/answer/*.cpp' \
-    'src/page/*.cpp' src/settings/SettingsFile.cpp src/settings/AnswerServiceSettings.cpp \
+    'src/page/*.cpp' 'src/keyring/*.cpp' src/settings/SettingsFile.cpp src/settings/AnswerServiceSettings.cpp \
     src/app/AnswerRequest.cpp src/app/TypingPause.cpp |
     xargs -P "$(nproc)" -n 4 clang-tidy -p "$build" --quiet 2> >(grep -v "warnings generated" >&2)

@@ -86,13 +86,7 @@ Text LookupChatCompletion(std::string_view question, std::string_view botNicknam
         return BotReply({});
     }
     // With no model chosen, the first one that the service lists.
-    Text model = settings.model;
-    if (model.empty()) {
-        ModelList listed = FetchModelList(settings);
-        if (!listed.models.empty()) {
-            model = std::move(listed.models.front());
-        }
-    }
+    const Text model = ModelToAsk(settings);
     HttpRequestArgs args = ServiceRequestArgs(*address, settings.key, settings.timeoutMs);
     args.method = "POST";
     args.data = ChatCompletionBody(question, botNickname, model, history.Recent());

@@ -72,4 +72,12 @@ ModelList FetchModelList(const AnswerServiceSettings& settings) {
     return list;
 }
 
+Text ModelToAsk(const AnswerServiceSettings& settings) {
+    if (!settings.model.empty()) {
+        return settings.model;
+    }
+    ModelList listed = FetchModelList(settings);
+    return listed.models.empty() ? Text() : std::move(listed.models.front());
+}
+
 }  // namespace tavelo

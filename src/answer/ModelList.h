@@ -18,4 +18,8 @@ struct ModelList {
 // strings). Blocking; call it off the window thread.
 ModelList FetchModelList(const AnswerServiceSettings& settings);
 
+// The model that a question asks: the one set, or with none set the first one that the service
+// lists (empty when it lists none). Blocking, as FetchModelList.
+Text ModelToAsk(const AnswerServiceSettings& settings);
+
 }  // namespace tavelo

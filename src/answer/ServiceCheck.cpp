@@ -34,14 +34,8 @@ ServiceCheck CheckChatService(const AnswerServiceSettings& settings) {
     if (!address) {
         return FromFault(AddressRefusedFault());
     }
-    // As a question does: with no model chosen, the first one that the service lists.
-    Text model = settings.model;
-    if (model.empty()) {
-        ModelList listed = FetchModelList(settings);
-        if (!listed.models.empty()) {
-            model = std::move(listed.models.front());
-        }
-    }
+    // With no model chosen, the first one that the service lists.
+    const Text model = ModelToAsk(settings);
     HttpRequestArgs args = ServiceRequestArgs(*address, settings.key, settings.timeoutMs);
     args.method = "POST";
     args.data = ChatCompletionBody(Utf8ToGbk("你好"), {}, model, {});

@@ -13,8 +13,6 @@ namespace tavelo {
 namespace {
 
 constexpr const char* kSecretsBusName = "org.freedesktop.secrets";
-constexpr const char* kSecretsPath = "/org/freedesktop/secrets";
-constexpr const char* kSecretsInterface = "org.freedesktop.Secret.Service";
 constexpr const char* kApplication = "tavelo";
 constexpr const char* kKeyLabelStart = "Tavelo: ";
 
@@ -104,30 +102,37 @@ bool SecretServiceOnBus(GDBusConnection* bus, GCancellable* cancellable) {
     return found;
 }
 
-// The Secret Service over a connection of this call's own, with a session for moving
-// secrets opened; null when there is none or it does not answer in time.
+// libsecret's shared Secret Service, with a session for moving secrets opened; null when there
+// is none or it does not answer in time.
 struct ServiceConnection {
-    ObjectOwner<GDBusConnection> bus;
     ObjectOwner<SecretService> service;
     bool noService = false;  // true when no Secret Service is on the bus at all
 };
 
 ServiceConnection OpenSecretService(GCancellable* cancellable) {
     ServiceConnection opened;
-    opened.bus = ConnectToSessionBus(cancellable);
-    if (opened.bus == nullptr || !SecretServiceOnBus(opened.bus.get(), cancellable)) {
+    const ObjectOwner<GDBusConnection> probe = ConnectToSessionBus(cancellable);
+    const bool onBus = probe != nullptr && SecretServiceOnBus(probe.get(), cancellable);
+    if (probe != nullptr) {
+        g_dbus_connection_close_sync(probe.get(), nullptr, nullptr);
+    }
+    if (!onBus) {
         opened.noService = true;
         return opened;
     }
-    ErrorSlot error;
-    opened.service.reset(static_cast<SecretService*>(g_initable_new(
-        SECRET_TYPE_SERVICE, cancellable, error.out(), "g-connection", opened.bus.get(), "g-flags",
-        G_DBUS_PROXY_FLAGS_NONE, "g-name", kSecretsBusName, "g-object-path", kSecretsPath,
-        "g-interface-name", kSecretsInterface, nullptr)));
-    if (opened.service != nullptr &&
-        !secret_service_ensure_session_sync(opened.service.get(), cancellable, error.out())) {
-        opened.service.reset();
+    // libsecret talks over the process's shared session connection, which GLib makes end the
+    // process when the bus goes away; a chat program must outlive its desktop's keyring.
+    ErrorSlot busError;
+    if (const ObjectOwner<GDBusConnection> shared(
+            g_bus_get_sync(G_BUS_TYPE_SESSION, cancellable, busError.out()));
+        shared != nullptr) {
+        g_dbus_connection_set_exit_on_close(shared.get(), FALSE);
+    } else {
+        return opened;
     }
+    ErrorSlot error;
+    opened.service.reset(
+        secret_service_get_sync(SECRET_SERVICE_OPEN_SESSION, cancellable, error.out()));
     return opened;
 }
 
@@ -143,22 +148,13 @@ struct EntryAttributes {
     HashTableOwner table;
 };
 
-void CloseBus(ServiceConnection& opened) {
-    opened.service.reset();
-    if (opened.bus != nullptr) {
-        g_dbus_connection_close_sync(opened.bus.get(), nullptr, nullptr);
-    }
-}
-
 }  // namespace
 
 KeyringOutcome StoreServiceKey(std::string_view url, std::string_view key, int timeoutMs) {
     const CancelAfter bound(timeoutMs);
-    ServiceConnection opened = OpenSecretService(bound.get());
+    const ServiceConnection opened = OpenSecretService(bound.get());
     if (opened.service == nullptr) {
-        const bool noService = opened.noService;
-        CloseBus(opened);
-        return noService ? KeyringOutcome::kNoService : KeyringOutcome::kFailed;
+        return opened.noService ? KeyringOutcome::kNoService : KeyringOutcome::kFailed;
     }
     const EntryAttributes attributes(url);
     const std::string label = kKeyLabelStart + attributes.service;
@@ -168,15 +164,13 @@ KeyringOutcome StoreServiceKey(std::string_view url, std::string_view key, int t
     const bool stored = secret_service_store_sync(
         opened.service.get(), ServiceKeySchema(), attributes.table.get(), SECRET_COLLECTION_DEFAULT,
         label.c_str(), value.get(), bound.get(), error.out());
-    CloseBus(opened);
     return stored ? KeyringOutcome::kDone : KeyringOutcome::kFailed;
 }
 
 std::optional<Text> LookupServiceKey(std::string_view url, int timeoutMs) {
     const CancelAfter bound(timeoutMs);
-    ServiceConnection opened = OpenSecretService(bound.get());
+    const ServiceConnection opened = OpenSecretService(bound.get());
     if (opened.service == nullptr) {
-        CloseBus(opened);
         return std::nullopt;
     }
     const EntryAttributes attributes(url);
@@ -191,24 +185,20 @@ std::optional<Text> LookupServiceKey(std::string_view url, int timeoutMs) {
             key = Utf8ToGbk(text);
         }
     }
-    CloseBus(opened);
     return key;
 }
 
 KeyringOutcome RemoveServiceKey(std::string_view url, int timeoutMs) {
     const CancelAfter bound(timeoutMs);
-    ServiceConnection opened = OpenSecretService(bound.get());
+    const ServiceConnection opened = OpenSecretService(bound.get());
     if (opened.service == nullptr) {
-        const bool noService = opened.noService;
-        CloseBus(opened);
-        return noService ? KeyringOutcome::kNoService : KeyringOutcome::kFailed;
+        return opened.noService ? KeyringOutcome::kNoService : KeyringOutcome::kFailed;
     }
     const EntryAttributes attributes(url);
     ErrorSlot error;
     // False with no error means there was nothing to remove.
     secret_service_clear_sync(opened.service.get(), ServiceKeySchema(), attributes.table.get(),
                               bound.get(), error.out());
-    CloseBus(opened);
     return error.get() == nullptr ? KeyringOutcome::kDone : KeyringOutcome::kFailed;
 }
 

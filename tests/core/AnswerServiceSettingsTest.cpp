@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "platform/FileSystem.h"
@@ -135,6 +136,73 @@ INSTANTIATE_TEST_SUITE_P(
         ModeCase{"key_already_owner_only", "key=sk-1\r\n", 0600, 0600},
         ModeCase{"empty_key_keeps_the_mode", "url=http://127.0.0.1/v1\r\nkey=\r\n", 0644, 0644},
         ModeCase{"no_answer_section_keeps_the_mode", "", 0644, 0644}),
+    [](const auto& row) { return std::string(row.param.name); });
+
+struct WriteCase {
+    const char* name;
+    std::optional<std::string> before;  // nothing: no file yet
+    AnswerServiceSettings settings;
+    std::string after;
+    unsigned modeBefore;
+    unsigned modeAfter;
+};
+
+void PrintTo(const WriteCase& row, std::ostream* os) {
+    *os << row.name;
+}
+
+class WriteAnswerSectionTest : public AnswerServiceSettingsTest,
+                               public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteAnswerSectionTest, WritesUrlModelAndTimeoutAndKeepsEveryOtherLine) {
+    const WriteCase& row = GetParam();
+    if (row.before) {
+        WriteFileBytes(file_, *row.before);
+        fs::permissions(file_, static_cast<fs::perms>(row.modeBefore));
+    }
+
+    EXPECT_TRUE(WriteAnswerServiceSettings(row.settings));
+
+    EXPECT_EQ(ReadFileBytes(file_), row.after);
+    if (row.before) {
+        EXPECT_EQ(Mode(), row.modeAfter);
+    }
+    const AnswerServiceSettings read = ReadAnswerServiceSettings();
+    EXPECT_EQ(read.url, row.settings.url);
+    EXPECT_EQ(read.model, row.settings.model);
+    EXPECT_EQ(read.timeoutMs, row.settings.timeoutMs);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, WriteAnswerSectionTest,
+    ::testing::Values(
+        WriteCase{"no_file_yet",
+                  std::nullopt,
+                  {.url = "http://127.0.0.1:8080/v1", .model = "qwen", .timeoutMs = 60000},
+                  "[answer]\r\nurl=http://127.0.0.1:8080/v1\r\nmodel=qwen\r\ntimeout=60\r\n",
+                  0,
+                  0},
+        WriteCase{"pz_section_only",
+                  "[pz]\r\nname1=bot\r\nname2=\r\n",
+                  {.url = "https://a.example/v1", .model = "m"},
+                  "[pz]\r\nname1=bot\r\nname2=\r\n[answer]\r\nurl=https://a.example/v1\r\n"
+                  "model=m\r\ntimeout=\r\n",
+                  0644,
+                  0644},
+        WriteCase{"values_replaced_in_place_with_comments_key_and_other_sections_kept",
+                  "; my settings\r\n[Answer]\r\nkey = sk-1\r\n url = old \r\nextra=x\r\n"
+                  "timeout=5\r\n\r\n[pz]\r\nname1=bot\r\n",
+                  {.url = "http://192.168.1.9:11434/v1", .model = "qwen2.5:1.5b"},
+                  "; my settings\r\n[Answer]\r\nkey = sk-1\r\n url =http://192.168.1.9:11434/v1\r\n"
+                  "extra=x\r\ntimeout=\r\nmodel=qwen2.5:1.5b\r\n\r\n[pz]\r\nname1=bot\r\n",
+                  0644,
+                  0600},
+        WriteCase{"line_feeds_kept",
+                  "[pz]\nname1=bot\n[answer]\nurl=x\n",
+                  {.url = "", .model = "", .timeoutMs = 300000},
+                  "[pz]\nname1=bot\n[answer]\nurl=\nmodel=\ntimeout=300\n",
+                  0600,
+                  0600}),
     [](const auto& row) { return std::string(row.param.name); });
 
 }  // namespace
