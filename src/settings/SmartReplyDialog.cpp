@@ -135,6 +135,8 @@ SmartReplyDialog::SmartReplyDialog(const QString& address, QWidget* parent)
 
 SmartReplyDialog::~SmartReplyDialog() {
     post_->Detach();
+    // The address box loses the focus while the window goes, after this body: no more lists.
+    disconnect(ui_->AddressBox, &QLineEdit::editingFinished, this, &SmartReplyDialog::fetchModels);
 }
 
 void SmartReplyDialog::closeEvent(QCloseEvent* event) {
