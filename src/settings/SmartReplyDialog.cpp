@@ -26,9 +26,6 @@
 namespace tavelo {
 namespace {
 
-const QColor kRestFrameColour(0xC0, 0xC0, 0xC0);
-const QColor kFocusFrameColour(0x00, 0x88, 0xFF);
-
 // How long the dialog waits for the keyring's key before it leaves the key box empty.
 constexpr int kKeyLookupMs = 5000;
 
