@@ -57,7 +57,7 @@ ModelList FetchModelList(const AnswerServiceSettings& settings) {
     const std::optional<ChatServiceAddress> address =
         ServiceEndpointAddress(settings.url, kModelsPath);
     if (!address) {
-        return {.models = {}, .problem = AddressRefusedFault().line};
+        return {.models = {}, .problem = AddressRefusedFault(settings.url).line};
     }
     HttpRequestArgs args = ServiceRequestArgs(*address, settings.key, settings.timeoutMs);
     const Text body = HttpRequestText(address->url, args);

@@ -32,7 +32,7 @@ Text Seconds(std::chrono::milliseconds elapsed) {
 ServiceCheck CheckChatService(const AnswerServiceSettings& settings) {
     const std::optional<ChatServiceAddress> address = ChatCompletionsAddress(settings.url);
     if (!address) {
-        return FromFault(AddressRefusedFault());
+        return FromFault(AddressRefusedFault(settings.url));
     }
     // With no model chosen, the first one that the service lists.
     const Text model = ModelToAsk(settings);

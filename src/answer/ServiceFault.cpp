@@ -33,7 +33,10 @@ Text StatusHead(const char* utf8, std::int32_t status) {
 
 }  // namespace
 
-ServiceFault AddressRefusedFault() {
+ServiceFault AddressRefusedFault(std::string_view baseUrl) {
+    if (baseUrl.empty()) {
+        return {ServiceCheckResult::kAddressRefused, Chinese("请先填写服务地址")};
+    }
     return {ServiceCheckResult::kAddressRefused,
             Chinese("服务地址不能使用：请用 https 地址，或本机、局域网内的 http 地址")};
 }

@@ -26,8 +26,8 @@ struct ServiceFault {
     Text line;  // code page 936
 };
 
-// The fault of an address that questions may not go to.
-ServiceFault AddressRefusedFault();
+// The fault of an address that questions may not go to (or of none at all).
+ServiceFault AddressRefusedFault(std::string_view baseUrl);
 
 // The fault of an exchange that ended with `args` (status and failure) and the response
 // `body` (code page 936); nullopt when a 2xx response came. The line names what went wrong,

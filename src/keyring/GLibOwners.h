@@ -9,6 +9,14 @@
 
 namespace tavelo {
 
+struct GFree {
+    void operator()(gpointer memory) const { g_free(memory); }
+};
+// Memory that GLib hands over to be freed with g_free (such as the array of
+// g_variant_get_strv, whose strings stay the variant's).
+template <typename Memory>
+using GMemoryOwner = std::unique_ptr<Memory, GFree>;
+
 struct GObjectUnref {
     void operator()(gpointer object) const { g_object_unref(object); }
 };
@@ -24,6 +32,12 @@ struct GHashTableUnref {
     void operator()(GHashTable* table) const { g_hash_table_unref(table); }
 };
 using HashTableOwner = std::unique_ptr<GHashTable, GHashTableUnref>;
+
+// A list of objects (such as the items of a search), each holding a reference of its own.
+struct ObjectListFree {
+    void operator()(GList* list) const { g_list_free_full(list, g_object_unref); }
+};
+using ItemListOwner = std::unique_ptr<GList, ObjectListFree>;
 
 struct SecretValueUnref {
     void operator()(SecretValue* value) const { secret_value_unref(value); }

@@ -50,8 +50,8 @@ std::string SessionBusAddress() {
     return "unix:path=" + socket;
 }
 
-// A connection of this call's own to the session bus (never the process-wide one, which
-// ends the process when the bus goes away); null when there is no bus.
+// A connection of this call's own to the session bus, for a quick question to the bus itself
+// and closed after it; null when there is no bus.
 ObjectOwner<GDBusConnection> ConnectToSessionBus(GCancellable* cancellable) {
     const std::string address = SessionBusAddress();
     if (address.empty()) {
@@ -93,13 +93,13 @@ bool SecretServiceOnBus(GDBusConnection* bus, GCancellable* cancellable) {
     }
     const VariantOwner names(g_variant_get_child_value(startable.get(), 0));
     gsize count = 0;
-    const gchar** list = g_variant_get_strv(names.get(), &count);
-    bool found = false;
-    for (gsize i = 0; i < count && !found; ++i) {
-        found = std::strcmp(list[i], kSecretsBusName) == 0;
+    const GMemoryOwner<const gchar*> list(g_variant_get_strv(names.get(), &count));
+    for (gsize i = 0; i < count; ++i) {
+        if (std::strcmp(list.get()[i], kSecretsBusName) == 0) {
+            return true;
+        }
     }
-    g_free(static_cast<gpointer>(list));
-    return found;
+    return false;
 }
 
 // libsecret's shared Secret Service, with a session for moving secrets opened; null when there
@@ -175,17 +175,19 @@ std::optional<Text> LookupServiceKey(std::string_view url, int timeoutMs) {
     }
     const EntryAttributes attributes(url);
     ErrorSlot error;
-    const SecretValueOwner value(
-        secret_service_lookup_sync(opened.service.get(), ServiceKeySchema(), attributes.table.get(),
-                                   bound.get(), error.out()));
-    std::optional<Text> key;
-    if (value != nullptr) {
-        const gchar* text = secret_value_get_text(value.get());
+    // Unlocked entries only, their secrets loaded with them: a lookup never asks to unlock the
+    // keyring, so that no question raises a prompt (storing does, when the user saves a key).
+    const ItemListOwner items(
+        secret_service_search_sync(opened.service.get(), ServiceKeySchema(), attributes.table.get(),
+                                   SECRET_SEARCH_LOAD_SECRETS, bound.get(), error.out()));
+    for (GList* entry = items.get(); entry != nullptr; entry = entry->next) {
+        const SecretValueOwner value(secret_item_get_secret(static_cast<SecretItem*>(entry->data)));
+        const gchar* text = value != nullptr ? secret_value_get_text(value.get()) : nullptr;
         if (text != nullptr) {
-            key = Utf8ToGbk(text);
+            return Utf8ToGbk(text);
         }
     }
-    return key;
+    return std::nullopt;
 }
 
 KeyringOutcome RemoveServiceKey(std::string_view url, int timeoutMs) {

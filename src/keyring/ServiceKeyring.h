@@ -29,7 +29,7 @@ KeyringOutcome StoreServiceKey(std::string_view url, std::string_view key,
                                int timeoutMs = kKeyringChangeTimeoutMs);
 
 // The stored key for `url`; nullopt when none, no Secret Service, locked, or not answered
-// within `timeoutMs`.
+// within `timeoutMs`. Never asks to unlock a locked keyring.
 std::optional<Text> LookupServiceKey(std::string_view url, int timeoutMs);
 
 // Removes the key stored for `url`; kDone also when there was none.

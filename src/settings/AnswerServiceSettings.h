@@ -1,4 +1,5 @@
-// Which answer service the bot asks: section "answer" of the settings file, edited by hand.
+// Which answer service the bot asks: section "answer" of the settings file, edited by hand or
+// saved from the settings window (WriteAnswerServiceSettings; the key through answer/ServiceKey).
 //
 //     [answer]
 //     url=http://127.0.0.1:8080/v1

@@ -5,6 +5,8 @@
 #include <optional>
 #include <string>
 
+#include "text/TextSearch.h"
+
 namespace tavelo {
 namespace {
 
@@ -24,9 +26,18 @@ TEST_P(ChatServiceAddressTest, PlainHttpOnlyToThisMachineOrAPrivateNetwork) {
     const std::optional<ChatServiceAddress> address = ChatCompletionsAddress(GetParam().baseUrl);
 
     ASSERT_EQ(address.has_value(), GetParam().expected.has_value());
+    // The settings window accepts what a question may use, and the empty address of the
+    // built-in service.
+    EXPECT_EQ(ServiceAddressAllowed(GetParam().baseUrl),
+              address.has_value() || GetParam().baseUrl.empty());
     if (address) {
         EXPECT_EQ(address->url, *GetParam().expected);
         EXPECT_EQ(address->plainHttp, GetParam().baseUrl.starts_with("http:"));
+        // The service's other endpoints lie beside the chat completions, under the same rules.
+        const std::optional<ChatServiceAddress> models =
+            ServiceEndpointAddress(GetParam().baseUrl, "/models");
+        ASSERT_TRUE(models.has_value());
+        EXPECT_EQ(models->url, ReplaceAll(*GetParam().expected, "/chat/completions", "/models"));
     }
 }
 

@@ -22,10 +22,6 @@ using test::TestReply;
 
 constexpr const char* kKey = "sk-list-0815";
 
-TestReply Json(int status, const std::string& body) {
-    return {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body};
-}
-
 struct ListCase {
     const char* name;
     TestReply reply;
@@ -63,27 +59,32 @@ TEST_P(ModelListTest, ReadsTheListOrSaysWhyThereIsNone) {
 INSTANTIATE_TEST_SUITE_P(
     Shapes, ModelListTest,
     ::testing::Values(
-        ListCase{"openai_data_list",
-                 Json(200, R"({"object":"list","data":[{"id":"qwen2.5:1.5b","object":"model"},)"
-                           R"({"id":"llama3.2"}]})"),
-                 {"qwen2.5:1.5b", "llama3.2"},
-                 ""},
+        ListCase{
+            "openai_data_list",
+            TestReply::Json(200,
+                            R"({"object":"list","data":[{"id":"qwen2.5:1.5b","object":"model"},)"
+                            R"({"id":"llama3.2"}]})"),
+            {"qwen2.5:1.5b", "llama3.2"},
+            ""},
         ListCase{"bare_array_of_objects",
-                 Json(200, R"([{"id":"a"},{"name":"no id"},{"id":"b"}])"),
+                 TestReply::Json(200, R"([{"id":"a"},{"name":"no id"},{"id":"b"}])"),
                  {"a", "b"},
                  ""},
-        ListCase{"bare_array_of_names", Json(200, R"(["a","","b"])"), {"a", "b"}, ""},
+        ListCase{"bare_array_of_names", TestReply::Json(200, R"(["a","","b"])"), {"a", "b"}, ""},
         ListCase{"chinese_model_name",
-                 Json(200, R"({"data":[{"id":"通义千问"}]})"),
+                 TestReply::Json(200, R"({"data":[{"id":"通义千问"}]})"),
                  {Utf8ToGbk("通义千问")},
                  ""},
-        ListCase{"empty_list", Json(200, R"({"data":[]})"), {}, "服务没有列出模型"},
-        ListCase{"not_json", Json(200, "<html>hello</html>"), {}, "服务没有列出模型"},
+        ListCase{"empty_list", TestReply::Json(200, R"({"data":[]})"), {}, "服务没有列出模型"},
+        ListCase{"not_json", TestReply::Json(200, "<html>hello</html>"), {}, "服务没有列出模型"},
         ListCase{"key_refused",
-                 Json(401, R"({"error":{"message":"bad key sk-list-0815"}})"),
+                 TestReply::Json(401, R"({"error":{"message":"bad key sk-list-0815"}})"),
                  {},
                  "密钥被拒绝（HTTP 401）：bad key ***"},
-        ListCase{"no_such_route", Json(404, "not found"), {}, "找不到模型或接口（HTTP 404）"}),
+        ListCase{"no_such_route",
+                 TestReply::Json(404, "not found"),
+                 {},
+                 "找不到模型或接口（HTTP 404）"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ModelList, RefusedAddressSaysSoWithoutAsking) {
@@ -108,9 +109,10 @@ TEST(ModelList, QuestionWithoutAModelTakesTheFirstListedOne) {
     HttpsTestServer server(HttpsTestServer::Mode::kPlainHttp);
     server.SetHandler([](const RecordedRequest& request) {
         if (request.method == "GET") {
-            return Json(200, R"({"data":[{"id":"first"},{"id":"second"}]})");
+            return TestReply::Json(200, R"({"data":[{"id":"first"},{"id":"second"}]})");
         }
-        return Json(200, R"({"choices":[{"message":{"role":"assistant","content":"ok"}}]})");
+        return TestReply::Json(200,
+                               R"({"choices":[{"message":{"role":"assistant","content":"ok"}}]})");
     });
     test::WriteFileBytes(dir / "chat.ini", "[answer]\nurl=" + server.Url("/v1") + "\nmodel=\n");
 

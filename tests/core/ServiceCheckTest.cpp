@@ -17,19 +17,15 @@ using test::TestReply;
 
 constexpr const char* kKey = "sk-secret-4711";
 
-TestReply Json(int status, const std::string& body) {
-    return {.status = status, .headers = {{"Content-Type", "application/json"}}, .body = body};
-}
-
 TestReply Completion(const std::string& content) {
-    return Json(200, R"({"object":"chat.completion","choices":[{"index":0,"message":)"
-                     R"({"role":"assistant","content":")" +
-                         content + R"("},"finish_reason":"stop"}]})");
+    return TestReply::Json(200, R"({"object":"chat.completion","choices":[{"index":0,"message":)"
+                                R"({"role":"assistant","content":")" +
+                                    content + R"("},"finish_reason":"stop"}]})");
 }
 
 // Where the service lives for a row: a local test server in one of its modes, or an address
 // that no server of the test's own answers.
-enum class Place { kHttps, kPlainHttp, kUntrustedHttps, kRefusedAddress, kClosedPort };
+enum class Place { kHttps, kPlainHttp, kUntrustedHttps, kRefusedAddress, kNoAddress, kClosedPort };
 
 struct CheckCase {
     const char* name;
@@ -57,6 +53,8 @@ TEST_P(ServiceCheckTest, TellsTheOutcomeInOneLineWithoutTheKey) {
     std::string url = server.Url("/v1");
     if (row.place == Place::kRefusedAddress) {
         url = "http://example.com/v1";  // plain http to a host on the internet
+    } else if (row.place == Place::kNoAddress) {
+        url.clear();
     } else if (row.place == Place::kClosedPort) {
         url = "http://127.0.0.1:1/v1";  // nothing listens on port 1 of the loopback address
     }
@@ -68,7 +66,7 @@ TEST_P(ServiceCheckTest, TellsTheOutcomeInOneLineWithoutTheKey) {
     EXPECT_NE(check.line.find(Utf8ToGbk(row.lineHas)), Text::npos) << GbkToUtf8(check.line);
     EXPECT_EQ(check.line.find(kKey), Text::npos) << GbkToUtf8(check.line);
     EXPECT_EQ(check.line.find_first_of("\r\n"), Text::npos);
-    if (row.place == Place::kRefusedAddress) {
+    if (row.place == Place::kRefusedAddress || row.place == Place::kNoAddress) {
         EXPECT_EQ(server.ConnectionCount(), 0U);
     }
 }
@@ -87,6 +85,12 @@ INSTANTIATE_TEST_SUITE_P(
                   0,
                   ServiceCheckResult::kAddressRefused,
                   "服务地址不能使用"},
+        CheckCase{"no_address",
+                  Place::kNoAddress,
+                  {},
+                  0,
+                  ServiceCheckResult::kAddressRefused,
+                  "请先填写服务地址"},
         CheckCase{"no_connection",
                   Place::kClosedPort,
                   {},
@@ -95,14 +99,16 @@ INSTANTIATE_TEST_SUITE_P(
                   "连不上服务"},
         CheckCase{"untrusted_certificate", Place::kUntrustedHttps, Completion("hi"), 0,
                   ServiceCheckResult::kCertificateUntrusted, "证书不受信任"},
-        CheckCase{"key_refused_401_repeating_the_key", Place::kHttps,
-                  Json(401, std::string(R"({"error":{"message":"Incorrect API key provided: )") +
+        CheckCase{
+            "key_refused_401_repeating_the_key", Place::kHttps,
+            TestReply::Json(401,
+                            std::string(R"({"error":{"message":"Incorrect API key provided: )") +
                                 kKey + R"(","type":"invalid_request_error"}})"),
-                  0, ServiceCheckResult::kKeyRefused, "密钥被拒绝（HTTP 401）：Incorrect API key"},
-        CheckCase{"key_refused_403", Place::kHttps, Json(403, "forbidden"), 0,
+            0, ServiceCheckResult::kKeyRefused, "密钥被拒绝（HTTP 401）：Incorrect API key"},
+        CheckCase{"key_refused_403", Place::kHttps, TestReply::Json(403, "forbidden"), 0,
                   ServiceCheckResult::kKeyRefused, "密钥被拒绝（HTTP 403）"},
         CheckCase{"model_not_found_404", Place::kHttps,
-                  Json(404, R"({"error":{"message":"model 'standin' not found"}})"), 0,
+                  TestReply::Json(404, R"({"error":{"message":"model 'standin' not found"}})"), 0,
                   ServiceCheckResult::kModelNotFound,
                   "找不到模型或接口（HTTP 404）：model 'standin'"},
         CheckCase{"timed_out",
@@ -111,19 +117,22 @@ INSTANTIATE_TEST_SUITE_P(
                   300,
                   ServiceCheckResult::kTimedOut,
                   "等待超时"},
-        CheckCase{"not_a_chat_completion", Place::kHttps, Json(200, R"({"hello":"world"})"), 0,
+        CheckCase{"not_a_chat_completion", Place::kHttps,
+                  TestReply::Json(200, R"({"hello":"world"})"), 0,
                   ServiceCheckResult::kNotChatCompletion, "不是聊天回答"},
         CheckCase{"error_object_with_status_200", Place::kHttps,
-                  Json(200, R"({"error":{"message":"the server is overloaded"}})"), 0,
+                  TestReply::Json(200, R"({"error":{"message":"the server is overloaded"}})"), 0,
                   ServiceCheckResult::kNotChatCompletion, "不是聊天回答：the server is overloaded"},
-        CheckCase{"server_error_with_a_long_message", Place::kHttps,
-                  Json(500, R"({"error":{"message":")" + std::string(300, 'x') + R"("}})"), 0,
-                  ServiceCheckResult::kNotChatCompletion, "服务出错（HTTP 500）：xxx"}),
+        CheckCase{
+            "server_error_with_a_long_message", Place::kHttps,
+            TestReply::Json(500, R"({"error":{"message":")" + std::string(300, 'x') + R"("}})"), 0,
+            ServiceCheckResult::kNotChatCompletion, "服务出错（HTTP 500）：xxx"}),
     [](const auto& row) { return std::string(row.param.name); });
 
 TEST(ServiceCheck, LongErrorMessageIsShortened) {
     HttpsTestServer server;
-    server.SetReply(Json(500, R"({"error":{"message":")" + std::string(300, 'x') + R"("}})"));
+    server.SetReply(
+        TestReply::Json(500, R"({"error":{"message":")" + std::string(300, 'x') + R"("}})"));
 
     const ServiceCheck check = CheckChatService({.url = server.Url("/v1"), .model = "m"});
 
@@ -135,7 +144,8 @@ TEST(ServiceCheck, SendsHelloWithTheKeyAndTakesTheFirstListedModelWhenNoneIsChos
     HttpsTestServer server(HttpsTestServer::Mode::kPlainHttp);
     server.SetHandler([](const RecordedRequest& request) {
         if (request.target == "/v1/models") {
-            return Json(200, R"({"object":"list","data":[{"id":"first"},{"id":"second"}]})");
+            return TestReply::Json(200,
+                                   R"({"object":"list","data":[{"id":"first"},{"id":"second"}]})");
         }
         return Completion("hi");
     });

@@ -118,6 +118,12 @@ TestReply TestReply::Redirect(std::string location, int status) {
     return TestReply{.status = status, .headers = {{"Location", std::move(location)}}};
 }
 
+TestReply TestReply::Json(int status, std::string body) {
+    return TestReply{.status = status,
+                     .headers = {{"Content-Type", "application/json"}},
+                     .body = std::move(body)};
+}
+
 HttpsTestServer::HttpsTestServer(Mode mode)
     // The environment is set before the listener's threads exist.
     : mode_((TrustTestAuthority(), mode)),

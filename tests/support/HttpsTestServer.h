@@ -60,6 +60,8 @@ struct TestReply {
 
     // A redirect with "Location: location".
     static TestReply Redirect(std::string location, int status = 302);
+    // A JSON body with "Content-Type: application/json".
+    static TestReply Json(int status, std::string body);
 };
 
 class HttpsTestServer {

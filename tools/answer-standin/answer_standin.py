@@ -137,10 +137,15 @@ if __name__ == "__main__":
                         help="answer a completion for a model that is not listed with 404")
     parser.add_argument("--error", default="", metavar="MESSAGE",
                         help="answer every completion with 500 and an error object of MESSAGE")
+    parser.add_argument("--print-port", action="store_true",
+                        help="print the port once listening (with port 0: one the system chose)")
     arguments = parser.parse_args()
     AnswerHandler.models = [m for m in arguments.models.split(",") if m] or MODELS
     AnswerHandler.known_models_only = arguments.known_models_only
     AnswerHandler.error_message = arguments.error
     AnswerHandler.key = arguments.key
     AnswerHandler.think_seconds = max(0.0, arguments.think)
-    ThreadingHTTPServer(("127.0.0.1", arguments.port), AnswerHandler).serve_forever()
+    server = ThreadingHTTPServer(("127.0.0.1", arguments.port), AnswerHandler)
+    if arguments.print_port:
+        print(server.server_address[1], flush=True)
+    server.serve_forever()
