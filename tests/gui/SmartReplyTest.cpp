@@ -456,6 +456,11 @@ TEST_F(SmartReplyTest, KeyNotYetReadIsLeftAloneBySave) {
     EXPECT_TRUE(dialog_.isNull() || !dialog_->isVisible());
     EXPECT_EQ(ReadFileBytes(file_),
               "[answer]\r\nurl=http://127.0.0.1:1/v1\r\nmodel=n\r\ntimeout=\r\n");
+
+    // The bus stays up until the keyring's wait is over (a second dialog's model list comes
+    // after its own wait, which began later), so that no lookup sees its bus go away.
+    OpenDialog("http://127.0.0.1:1/v1");
+    EXPECT_TRUE(WaitForLine("ModelListLine"));
 }
 
 TEST_F(SmartReplyTest, DialogSaveGivesTheSettingsBoxTheAddress) {
