@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # Photographs Tavelo's windows for the README: starts it on a virtual screen of its own with
 # a compositing manager (so that the translucent drop shadow shows) in front of a light
-# backdrop, then writes docs/main-window.png and, after a click on the menu button,
-# docs/settings-window.png (the settings window over the main window).
+# backdrop, then writes docs/main-window.png; after a click on the menu button and the answer
+# stand-in's address typed into the 智能回复 box, docs/settings-window.png (the settings
+# window over the main window); and after a click on the button beside that box and on 测试,
+# docs/smart-reply-dialog.png (the smart-reply dialog, its model list filled by the
+# stand-in). Nothing is saved.
 #
 # SCALE=2 scripts/screenshot.sh takes them on a screen of device pixel ratio 2
-# (QT_SCALE_FACTOR=2) as docs/main-window@2x.png and docs/settings-window@2x.png.
+# (QT_SCALE_FACTOR=2) as docs/main-window@2x.png, docs/settings-window@2x.png and
+# docs/smart-reply-dialog@2x.png.
 set -euo pipefail
 scale=${SCALE:-1}
 suffix=$([[ $scale == 1 ]] && echo "" || echo "@${scale}x")
@@ -38,6 +42,12 @@ xdotool search --sync --onlyvisible --name 'backdrop' >/dev/null
 picom --backend xrender --config /dev/null &
 pids+=($!)
 
+# The answer stand-in as the language-model service that the smart-reply dialog shows.
+standin_port=$(python3 -c 'import socket; s = socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+python3 "$root/tools/answer-standin/answer_standin.py" "$standin_port" \
+    --models qwen2.5-1.5b-instruct,standin 2>/dev/null &
+pids+=($!)
+
 QT_SCALE_FACTOR=$scale "$app" &
 pids+=($!)
 window=$(xdotool search --sync --onlyvisible --name '^Tavelo$' | head -n 1)
@@ -67,5 +77,27 @@ echo "wrote $out/main-window$suffix.png"
 xdotool mousemove --sync $((X + 448 * scale)) $((Y + 15 * scale)) click 1
 xdotool mousemove --sync 1 1
 sleep 3
+# The 智能回复 box lies at (96, 176), 256 x 24, in the settings window; its button beside it
+# at (356, 176), 20 x 24.
+settings=$(xdotool search --sync --onlyvisible --name '^$' | tail -n 1)
+eval "$(xdotool getwindowgeometry --shell "$settings")"
+xdotool mousemove --sync $((X + 224 * scale)) $((Y + 188 * scale)) click 1
+xdotool key ctrl+a
+xdotool type --delay 20 "http://127.0.0.1:$standin_port/v1"
+xdotool mousemove --sync 1 1
+sleep 1
 shoot "$out/settings-window$suffix.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
 echo "wrote $out/settings-window$suffix.png"
+
+xdotool mousemove --sync $((X + 366 * scale)) $((Y + 188 * scale)) click 1
+dialog=$(xdotool search --sync --onlyvisible --name '^智能回复$' | head -n 1)
+sleep 2
+# Tab from the address box to 模型, and Down picks the first model of the list.
+xdotool key Tab Down
+eval "$(xdotool getwindowgeometry --shell "$dialog")"
+# 测试 lies at (16, 244), 100 x 36, in the dialog.
+xdotool mousemove --sync $((X + 66 * scale)) $((Y + 262 * scale)) click 1
+xdotool mousemove --sync 1 1
+sleep 3
+shoot "$out/smart-reply-dialog$suffix.png" "$X" "$Y" "$WIDTH" "$HEIGHT"
+echo "wrote $out/smart-reply-dialog$suffix.png"

@@ -17,20 +17,23 @@ echo "== core under AddressSanitizer and UndefinedBehaviorSanitizer"
 # One build for this pass and the event-loop window tests below: the core and the test support
 # are compiled with these sanitizers once for both.
 tavelo_build build-asan -DTAVELO_BENCH=OFF -DTAVELO_SANITIZE=address,undefined \
-    -- tavelo_core_tests tavelo_keyring_tests tavelo_make_decor_pictures tavelo_make_settings_buttons tavelo_gui_tests
+    -- tavelo_core_tests tavelo_keyring_tests tavelo_make_decor_pictures \
+    tavelo_make_settings_buttons tavelo_gui_tests
 ctest --test-dir "$TAVELO_ROOT/build-asan" -L core "${ctest_options[@]}"
 
 echo "== event-loop window tests under AddressSanitizer and UndefinedBehaviorSanitizer"
 # Handlers that destroy what an event loop still uses, and waits that outlive their objects,
-# show only under a sanitizer: the window tests of the input box, the pauses, the waits and
-# the message flow run once more, built with one. Two checks are off in this pass, for faults
-# of the system's libraries that are not built with the sanitizer: leaks (D-Bus keeps memory
-# to the end of the process) and new/delete size mismatches (Qt WebEngine's own, when a page
-# goes away).
+# show only under a sanitizer: the window tests of the input box, the pauses, the waits, the
+# message flow and the smart-reply dialog run once more, built with one. Two checks are off
+# in this pass, for faults of the system's libraries that are not built with the sanitizer:
+# leaks (D-Bus keeps memory to the end of the process) and new/delete size mismatches (Qt
+# WebEngine's own, when a page goes away).
 event_loop_suites="KeyEditBoxTest.*:*KeyCodesAndModifiers*:*EnterBreaksTheLine*"
 event_loop_suites+=":WakeableWait.*:PacedWait.*:*PacedWaitLength*"
 event_loop_suites+=":ProcessPendingEvents.*:LoadModal.*"
 event_loop_suites+=":MessageFlowTest.*:*MessageExchange*:*NothingToSend*"
+# The smart-reply dialog: results of worker threads coming back to a dialog that may be gone.
+event_loop_suites+=":SmartReplyTest.*"
 ASAN_OPTIONS=detect_leaks=0:new_delete_type_mismatch=0:abort_on_error=1 timeout 900 \
     "$TAVELO_ROOT/build-asan/tests/gui/tavelo_gui_tests" --gtest_filter="$event_loop_suites"
 

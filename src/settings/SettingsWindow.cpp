@@ -27,9 +27,6 @@
 namespace tavelo {
 namespace {
 
-const QColor kRestFrameColour(0xC0, 0xC0, 0xC0);
-const QColor kFocusFrameColour(0x00, 0x88, 0xFF);
-
 // "头像请输入网址！" and "信息：" in code page 936.
 constexpr std::string_view kNotAnAddressText =
     "\xCD\xB7\xCF\xF1\xC7\xEB\xCA\xE4\xC8\xEB\xCD\xF8\xD6\xB7\xA3\xA1";

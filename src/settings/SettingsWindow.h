@@ -39,6 +39,10 @@ private:
     std::unique_ptr<Ui::SettingsWindow> ui_;
 };
 
+// The focus frames' line: silver around a box without the focus, blue around the one with it.
+inline const QColor kRestFrameColour{0xC0, 0xC0, 0xC0};
+inline const QColor kFocusFrameColour{0x00, 0x88, 0xFF};
+
 // Shows `frame` behind `box` (an edit box or a combo box), one pixel larger on every side,
 // outlined in `colour`, and takes the box's own border away.
 void PlaceFocusFrame(QWidget* box, const QColor& colour, ShapeBox* frame);

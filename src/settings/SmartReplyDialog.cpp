@@ -26,9 +26,6 @@
 namespace tavelo {
 namespace {
 
-const QColor kRestFrameColour(0xC0, 0xC0, 0xC0);
-const QColor kFocusFrameColour(0x00, 0x88, 0xFF);
-
 // How long the dialog waits for the keyring's key before it leaves the key box empty.
 constexpr int kKeyLookupMs = 5000;
 
@@ -114,23 +111,29 @@ SmartReplyDialog::SmartReplyDialog(const QString& address, QWidget* parent)
     // cloud service gives only to a caller with the key. The posted calls run on the window
     // thread, and only while the dialog is open.
     const std::uint64_t fetch = ++modelFetches_;
-    listedAddress_ = address;
+    listedAddress_ = address.trimmed();
     AnswerServiceSettings listed = stored_;
-    listed.url = ToText(address);
+    listed.url = ToText(listedAddress_);
     if (!listed.url.empty()) {
         ui_->ModelListLine->setText(Chinese("正在取模型列表…"));
     }
-    RunOnWorker([this, post = post_, stored = stored_, listed, fetch]() mutable {
+    const bool started = RunOnWorker([this, post = post_, stored = stored_, listed,
+                                      fetch]() mutable {
         listed.key = ServiceKeyFor(stored, kKeyLookupMs);
         post->Post([this, key = listed.key] { showStoredKey(key); });
         if (!listed.url.empty()) {
             post->Post([this, fetch, list = FetchModelList(listed)] { showModels(fetch, list); });
         }
     });
+    if (!started) {
+        ui_->ModelListLine->clear();
+    }
 }
 
 SmartReplyDialog::~SmartReplyDialog() {
     post_->Detach();
+    // The address box loses the focus while the window goes, after this body: no more lists.
+    disconnect(ui_->AddressBox, &QLineEdit::editingFinished, this, &SmartReplyDialog::fetchModels);
 }
 
 void SmartReplyDialog::closeEvent(QCloseEvent* event) {
@@ -182,12 +185,16 @@ void SmartReplyDialog::fetchModels() {
     ui_->ModelListLine->setText(Chinese("正在取模型列表…"));
     // Until the stored key has come or one was typed, the worker asks the keyring itself.
     const bool keyKnown = keyRead_ || keyEdited_;
-    RunOnWorker([this, post = post_, stored = stored_, listed, fetch, keyKnown]() mutable {
-        if (!keyKnown) {
-            listed.key = ServiceKeyFor(stored, kKeyLookupMs);
-        }
-        post->Post([this, fetch, list = FetchModelList(listed)] { showModels(fetch, list); });
-    });
+    const bool started =
+        RunOnWorker([this, post = post_, stored = stored_, listed, fetch, keyKnown]() mutable {
+            if (!keyKnown) {
+                listed.key = ServiceKeyFor(stored, kKeyLookupMs);
+            }
+            post->Post([this, fetch, list = FetchModelList(listed)] { showModels(fetch, list); });
+        });
+    if (!started) {
+        ui_->ModelListLine->clear();
+    }
 }
 
 void SmartReplyDialog::showModels(std::uint64_t fetch, const ModelList& list) {
@@ -226,7 +233,7 @@ void SmartReplyDialog::runTest() {
     const std::uint64_t run = ++testRuns_;
     ui_->TestLine->setText(Chinese("正在测试…"));
     const bool keyKnown = keyRead_ || keyEdited_;
-    RunOnWorker(
+    const bool started = RunOnWorker(
         [this, post = post_, stored = stored_, settings = *settings, run, keyKnown]() mutable {
             if (!keyKnown) {
                 settings.key = ServiceKeyFor(stored, kKeyLookupMs);
@@ -237,6 +244,9 @@ void SmartReplyDialog::runTest() {
                 }
             });
         });
+    if (!started) {
+        ui_->TestLine->clear();  // no thread to be had: nothing is under way
+    }
 }
 
 void SmartReplyDialog::save() {

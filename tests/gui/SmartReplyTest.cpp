@@ -3,9 +3,6 @@
 // list, each outcome of 测试, the saved chat.ini, the key, the Tab order, a dialog closed
 // while its test runs, and the whole way from 设置 to a model's answer in the chat.
 #include <gtest/gtest.h>
-#include <sys/socket.h>
-#include <sys/un.h>
-#include <unistd.h>
 
 #include <QApplication>
 #include <QComboBox>
@@ -15,8 +12,6 @@
 #include <QTest>
 #include <QTimer>
 #include <QWebEnginePage>
-#include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -35,7 +30,9 @@
 #include "settings/SmartReplyDialog.h"
 #include "support/HttpsTestServer.h"
 #include "support/PageProbe.h"
+#include "support/SessionBus.h"
 #include "support/TempDir.h"
+#include "support/UserHome.h"
 #include "toolkit/ChatView.h"
 #include "toolkit/ColourButton.h"
 #include "toolkit/KeyEditBox.h"
@@ -63,26 +60,19 @@ std::filesystem::perms Permissions(const std::filesystem::path& path) {
     return std::filesystem::status(path).permissions() & std::filesystem::perms::all;
 }
 
-// Every test here runs in a folder of its own, with no Secret Service on the session bus:
-// the bus address leads nowhere, so the keyring answers "none" at once.
+// Every test here runs in a folder of its own, with no Secret Service on the session bus
+// unless it brings up a bus of its own: the bus address leads nowhere, so the keyring
+// answers "none" at once.
 class SmartReplyTest : public ::testing::Test {
 protected:
     void SetUp() override {
         OverrideRunDirectory(dir_.path().string());
-        const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-        savedBus_ = bus != nullptr ? std::optional<std::string>(bus) : std::nullopt;
-        const std::string nowhere = "unix:path=" + (dir_ / "no-bus").string();
-        setenv("DBUS_SESSION_BUS_ADDRESS", nowhere.c_str(), 1);
+        home_.Set("DBUS_SESSION_BUS_ADDRESS", "unix:path=" + (home_ / "no-bus").string());
     }
 
     void TearDown() override {
         delete settings_.data();
         delete dialog_.data();
-        if (savedBus_) {
-            setenv("DBUS_SESSION_BUS_ADDRESS", savedBus_->c_str(), 1);
-        } else {
-            unsetenv("DBUS_SESSION_BUS_ADDRESS");
-        }
         OverrideRunDirectory("");
     }
 
@@ -137,7 +127,7 @@ protected:
     std::filesystem::path file_ = dir_ / "chat.ini";
     QPointer<SettingsWindow> settings_;
     QPointer<SmartReplyDialog> dialog_;
-    std::optional<std::string> savedBus_;
+    test::UserHome home_;
 };
 
 // ---- The box in the settings window ----
@@ -183,7 +173,24 @@ void PrintTo(const RefusedAddress& row, std::ostream* os) {
 }
 
 class RefusedAddressTest : public SmartReplyTest,
-                           public ::testing::WithParamInterface<RefusedAddress> {};
+                           public ::testing::WithParamInterface<RefusedAddress> {
+protected:
+    // 保存 of `window` shows `message` (UTF-8) in a message box with OK only, writes nothing
+    // (the file still holds `before`), and leaves the window open.
+    void ExpectRefusedSave(QWidget* window, const char* message, const std::string& before) {
+        const QPointer<QWidget> alive = window;
+        std::optional<ShownMessage> shown;
+        const auto watch = AnswerNextMessageBox(shown);
+        Click(window, "SaveButton");
+        ASSERT_TRUE(shown.has_value());
+        EXPECT_EQ(shown->text, U(message));
+        EXPECT_EQ(shown->title, U("信息："));
+        EXPECT_EQ(shown->buttons, 1);
+        EXPECT_EQ(ReadFileBytes(file_), before);
+        ASSERT_FALSE(alive.isNull());
+        EXPECT_TRUE(window->isVisible());
+    }
+};
 
 TEST_P(RefusedAddressTest, SettingsSaveShowsTheMessageAndSavesNothing) {
     const std::string before = "[pz]\r\nname1=old\r\n";
@@ -192,17 +199,7 @@ TEST_P(RefusedAddressTest, SettingsSaveShowsTheMessageAndSavesNothing) {
     SettingsBox("NicknameBox")->setText("new");
     SettingsBox("SmartReplyBox")->setText(GetParam().address);
 
-    std::optional<ShownMessage> shown;
-    const auto watch = AnswerNextMessageBox(shown);
-    Click(settings_, "SaveButton");
-
-    ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(shown->text, U("智能回复请输入 https 网址，或本机、局域网的 http 网址！"));
-    EXPECT_EQ(shown->title, U("信息："));
-    EXPECT_EQ(shown->buttons, 1);
-    EXPECT_EQ(ReadFileBytes(file_), before);
-    ASSERT_FALSE(settings_.isNull());
-    EXPECT_TRUE(settings_->isVisible());
+    ExpectRefusedSave(settings_, "智能回复请输入 https 网址，或本机、局域网的 http 网址！", before);
     EXPECT_EQ(SettingsBox("SmartReplyBox")->text(), GetParam().address);
 }
 
@@ -211,16 +208,7 @@ TEST_P(RefusedAddressTest, DialogSaveShowsTheMessageAndSavesNothing) {
     WriteFileBytes(file_, before);
     OpenDialog(GetParam().address);
 
-    std::optional<ShownMessage> shown;
-    const auto watch = AnswerNextMessageBox(shown);
-    Click(dialog_, "SaveButton");
-
-    ASSERT_TRUE(shown.has_value());
-    EXPECT_EQ(shown->text, U("服务地址请输入 https 网址，或本机、局域网的 http 网址！"));
-    EXPECT_EQ(shown->title, U("信息："));
-    EXPECT_EQ(ReadFileBytes(file_), before);
-    ASSERT_FALSE(dialog_.isNull());
-    EXPECT_TRUE(dialog_->isVisible());
+    ExpectRefusedSave(dialog_, "服务地址请输入 https 网址，或本机、局域网的 http 网址！", before);
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, RefusedAddressTest,
@@ -456,38 +444,10 @@ TEST_F(SmartReplyTest, KeyInChatIniIsShownAndAnUntouchedKeyIsKeptAsItWas) {
               "[answer]\r\nurl=http://127.0.0.1:1/v1\r\nkey=sk-hand\r\nmodel=n\r\ntimeout=\r\n");
 }
 
-// A session bus that takes the connection and never says a word: the keyring's key does
-// not come while the test runs.
-class SilentBus {
-public:
-    explicit SilentBus(const std::filesystem::path& path) {
-        fd_ = socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::snprintf(address.sun_path, sizeof address.sun_path, "%s", path.c_str());
-        listening_ = fd_ >= 0 &&
-                     bind(fd_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-                     listen(fd_, 16) == 0;
-        const std::string bus = "unix:path=" + path.string();
-        setenv("DBUS_SESSION_BUS_ADDRESS", bus.c_str(), 1);
-    }
-    ~SilentBus() {
-        if (fd_ >= 0) {
-            close(fd_);
-        }
-    }
-    SilentBus(const SilentBus&) = delete;
-    SilentBus& operator=(const SilentBus&) = delete;
-    bool Listening() const { return listening_; }
-
-private:
-    int fd_ = -1;
-    bool listening_ = false;
-};
-
 TEST_F(SmartReplyTest, KeyNotYetReadIsLeftAloneBySave) {
-    SilentBus bus(dir_ / "silent-bus");
-    ASSERT_TRUE(bus.Listening());
+    // The keyring's key would come only after the dialog's wait for it.
+    test::SessionBus bus(test::SessionBus::Kind::kSilentKeyring);
+    ASSERT_TRUE(bus.Ready());
     WriteFileBytes(file_, "[answer]\r\nurl=http://127.0.0.1:1/v1\r\nmodel=m\r\n");
     OpenDialog("http://127.0.0.1:1/v1");
     ModelBox()->setEditText("n");
@@ -496,6 +456,11 @@ TEST_F(SmartReplyTest, KeyNotYetReadIsLeftAloneBySave) {
     EXPECT_TRUE(dialog_.isNull() || !dialog_->isVisible());
     EXPECT_EQ(ReadFileBytes(file_),
               "[answer]\r\nurl=http://127.0.0.1:1/v1\r\nmodel=n\r\ntimeout=\r\n");
+
+    // The bus stays up until the keyring's wait is over (a second dialog's model list comes
+    // after its own wait, which began later), so that no lookup sees its bus go away.
+    OpenDialog("http://127.0.0.1:1/v1");
+    EXPECT_TRUE(WaitForLine("ModelListLine"));
 }
 
 TEST_F(SmartReplyTest, DialogSaveGivesTheSettingsBoxTheAddress) {
@@ -569,6 +534,66 @@ TEST_F(SmartReplyTest, DialogStaysUsableWhileItsTestRuns) {
     EXPECT_EQ(Line("TestLine"), U("正在测试…"));
     ASSERT_TRUE(WaitForLine("TestLine"));
     EXPECT_TRUE(Line("TestLine").startsWith(U("服务回答了：")));
+}
+
+// ---- The key in a real keyring ----
+
+// A GNOME Keyring daemon on a session bus of the test's own, its login keyring unlocked.
+class SmartReplyKeyringTest : public SmartReplyTest {
+protected:
+    void SetUp() override {
+        SmartReplyTest::SetUp();
+        if (!test::SessionBus::Installed(test::SessionBus::Kind::kKeyring)) {
+            GTEST_SKIP() << "needs gnome-keyring-daemon, dbus-daemon and gdbus";
+        }
+        bus_ = std::make_unique<test::SessionBus>(test::SessionBus::Kind::kKeyring);
+        ASSERT_TRUE(bus_->Ready());
+    }
+    void TearDown() override {
+        SmartReplyTest::TearDown();
+        bus_.reset();
+    }
+
+    // Opens the dialog, waits until it shows the stored key, and gives that key.
+    QString StoredKeyShown(const std::string& address) {
+        OpenDialog(address);
+        QString key;
+        (void)QTest::qWaitFor(
+            [&] {
+                key = DialogBox("KeyBox")->text();
+                return !key.isEmpty();
+            },
+            kTimeoutMs);
+        return key;
+    }
+
+    std::unique_ptr<test::SessionBus> bus_;
+};
+
+TEST_F(SmartReplyKeyringTest, TypedKeyGoesIntoTheKeyringAndNotIntoChatIni) {
+    const std::string address = "http://127.0.0.1:1/v1";
+    OpenDialog(address);
+    DialogBox("KeyBox")->setFocus();
+    QTest::keyClicks(DialogBox("KeyBox"), "sk-in-keyring");
+    std::optional<ShownMessage> shown;
+    const auto watch = AnswerNextMessageBox(shown);
+    Click(dialog_, "SaveButton");
+    ASSERT_TRUE(WaitUntilGone(dialog_));
+    EXPECT_FALSE(shown.has_value()) << "no word about chat.ini";
+    EXPECT_EQ(ReadFileBytes(file_), "[answer]\r\nurl=" + address + "\r\nmodel=\r\ntimeout=\r\n");
+
+    EXPECT_EQ(StoredKeyShown(address), "sk-in-keyring") << "the next opening reads it back";
+}
+
+TEST_F(SmartReplyKeyringTest, HandWrittenKeyMovesIntoTheKeyringOnSave) {
+    const std::string address = "http://127.0.0.1:1/v1";
+    WriteFileBytes(file_, "[answer]\r\nurl=" + address + "\r\nkey=sk-hand\r\nmodel=m\r\n");
+    EXPECT_EQ(StoredKeyShown(address), "sk-hand");
+    Click(dialog_, "SaveButton");
+    ASSERT_TRUE(WaitUntilGone(dialog_));
+    EXPECT_EQ(ReadFileBytes(file_), "[answer]\r\nurl=" + address + "\r\nmodel=m\r\ntimeout=\r\n");
+
+    EXPECT_EQ(StoredKeyShown(address), "sk-hand");
 }
 
 // ---- The whole way, as a user goes it ----

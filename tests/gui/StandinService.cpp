@@ -5,14 +5,11 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <chrono>
-#include <thread>
-
 namespace tavelo::test {
 namespace {
 
-std::vector<std::string> StandinCommand(int port, const std::vector<std::string>& flags) {
-    std::vector<std::string> argv = {"python3", TAVELO_ANSWER_STANDIN, std::to_string(port)};
+std::vector<std::string> StandinCommand(const std::vector<std::string>& flags) {
+    std::vector<std::string> argv = {"python3", TAVELO_ANSWER_STANDIN, "0", "--print-port"};
     argv.insert(argv.end(), flags.begin(), flags.end());
     return argv;
 }
@@ -23,17 +20,6 @@ sockaddr_in Loopback(int port) {
     address.sin_port = htons(static_cast<std::uint16_t>(port));
     address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     return address;
-}
-
-bool Accepts(int port) {
-    const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    const sockaddr_in address = Loopback(port);
-    const bool connected =
-        fd >= 0 && connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
-    if (fd >= 0) {
-        close(fd);
-    }
-    return connected;
 }
 
 }  // namespace
@@ -54,16 +40,11 @@ int FreeLocalPort() {
 }
 
 StandinService::StandinService(const std::vector<std::string>& flags)
-    : port_(FreeLocalPort()), process_(StandinCommand(port_, flags)) {
-    using namespace std::chrono_literals;
-    const auto giveUp = std::chrono::steady_clock::now() + 30s;
-    while (process_.Started() && std::chrono::steady_clock::now() < giveUp) {
-        if (Accepts(port_)) {
-            ready_ = true;
-            return;
-        }
-        std::this_thread::sleep_for(20ms);
-    }
+    : process_(StandinCommand(flags), 1) {
+    // The stand-in prints its port once it listens.
+    const std::string port = process_.ReadLine(30000);
+    ready_ = !port.empty() && port.find_first_not_of("0123456789") == std::string::npos;
+    port_ = ready_ ? std::stoi(port) : 0;
 }
 
 std::string StandinService::BaseUrl() const {

@@ -1,5 +1,5 @@
-// The project's answer stand-in (tools/answer-standin), started by a test on a free local
-// port and ended with it.
+// The project's answer stand-in (tools/answer-standin), started by a test on a local port
+// that the system chooses, and ended with the test.
 #pragma once
 
 #include <string>
@@ -12,7 +12,7 @@ namespace tavelo::test {
 class StandinService {
 public:
     // Starts the stand-in with these extra flags (--key, --models, --think...) and waits
-    // until it takes connections.
+    // until it listens.
     explicit StandinService(const std::vector<std::string>& flags = {});
 
     bool Ready() const { return ready_; }
@@ -21,8 +21,8 @@ public:
     std::string BaseUrl() const;
 
 private:
-    int port_;
     ChildProcess process_;
+    int port_ = 0;
     bool ready_ = false;
 };
 

@@ -144,6 +144,19 @@ MAIN_CONTROLS = [
     (PUSH, "发送"),
 ]
 SETTINGS_BOXES = ["对方昵称", "对方头像", "己方头像", "智能回复"]
+SMART_REPLY_CAPTIONS = ["服务地址", "模型", "密钥", "等待秒数"]
+SMART_REPLY_CONTROLS = [
+    (TEXT, "服务地址"),
+    (pyatspi.ROLE_COMBO_BOX, "模型"),
+    (pyatspi.ROLE_PASSWORD_TEXT, "密钥"),
+    (TEXT, "等待秒数"),
+    (pyatspi.ROLE_LABEL, "模型列表"),
+    (pyatspi.ROLE_LABEL, "测试结果"),
+    (PUSH, "测试"),
+    (PUSH, "保存"),
+    (PUSH, "取消"),
+    (PUSH, "关闭"),
+]
 
 
 def check_main_window(window):
@@ -164,6 +177,34 @@ def check_tab_order(window, order, what):
         key("Tab")
         check(wait_for(lambda: focused(window) and focused(window)[1] == name, 10) is not None,
               "%s: Tab moves to %s (focused: %r)" % (what, name, focused(window)))
+
+
+def check_smart_reply_dialog(app, settings):
+    """From the settings window's close button: Tab round to the smart-reply button, Enter
+    opens the smart-reply dialog; its controls, their Tab order, and Esc back."""
+    check_tab_order(settings, ["对方昵称"] + SETTINGS_BOXES[1:] + ["智能回复设置"],
+                    "settings window to the smart-reply button")
+    key("Return")
+    dialog = wait_for(lambda: frame(app, pyatspi.ROLE_DIALOG, "智能回复"))
+    if not check(dialog is not None, "Enter on it opens the dialog named 智能回复"):
+        return
+    shown = named((c.getRole(), c.name) for c in children(dialog))
+    expected = named(SMART_REPLY_CONTROLS
+                     + [(pyatspi.ROLE_LABEL, name) for name in SMART_REPLY_CAPTIONS])
+    check(shown == expected, "the smart-reply dialog holds exactly its named controls: %r" % shown)
+    for role, name in SMART_REPLY_CONTROLS:
+        item = find(dialog, role, name)
+        check(item is not None and item.description != "",
+              "%s %s has a description" % (role_name(role), name))
+    check(wait_for(lambda: focused(dialog) == (role_name(TEXT), "服务地址"), 20) is not None,
+          "the address box has the focus at first (focused: %r)" % (focused(dialog),))
+    check_tab_order(dialog, ["模型", "密钥", "等待秒数", "测试", "保存", "取消", "关闭", "服务地址"],
+                    "smart-reply dialog")
+    key("Escape")
+    check(wait_for(lambda: frame(app, pyatspi.ROLE_DIALOG, "智能回复") is None) is not None,
+          "Esc closes the smart-reply dialog")
+    check(wait_for(lambda: focused(settings) is not None, 10) is not None,
+          "the settings window has the focus again")
 
 
 def notification(window):
@@ -329,7 +370,8 @@ def main():
         dialog = wait_for(lambda: frame(app, pyatspi.ROLE_DIALOG, "设置"))
         if check(dialog is not None, "Enter on the menu button opens the dialog named 设置"):
             shown = named((c.getRole(), c.name) for c in children(dialog))
-            expected = named([(PUSH, "最小化"), (PUSH, "关闭"), (PUSH, "保存")]
+            expected = named([(PUSH, "最小化"), (PUSH, "关闭"), (PUSH, "保存"),
+                              (PUSH, "智能回复设置")]
                               + [(TEXT, name) for name in SETTINGS_BOXES]
                               + [(pyatspi.ROLE_LABEL, name) for name in SETTINGS_BOXES])
             check(shown == expected, "the settings window holds exactly its named controls: %r"
@@ -339,12 +381,15 @@ def main():
                 check(box is not None and box.description != "", "box %s has a description" % name)
             check(wait_for(lambda: focused(dialog) == (role_name(TEXT), "对方昵称"), 20) is not None,
                   "the nickname box has the focus at first (focused: %r)" % (focused(dialog),))
-            check_tab_order(dialog, SETTINGS_BOXES[1:] + ["保存", "关闭", "对方昵称"],
+            check(find(dialog, PUSH, "智能回复设置").description != "",
+                  "the smart-reply button has a description")
+            check_tab_order(dialog, SETTINGS_BOXES[1:] + ["智能回复设置", "保存", "关闭", "对方昵称"],
                             "settings window")
             key("shift+Tab")
             check(wait_for(lambda: focused(dialog) == (PUSH_NAME, "关闭"), 10) is not None,
                   "Shift+Tab goes back round to the close button (focused: %r)"
                   % (focused(dialog),))
+            check_smart_reply_dialog(app, dialog)
             key("Escape")
             check(wait_for(lambda: frame(app, pyatspi.ROLE_DIALOG, "设置") is None) is not None,
                   "Esc closes the settings window")
