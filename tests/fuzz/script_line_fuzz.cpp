@@ -1,7 +1,7 @@
 // The script line that adds a bubble, whatever the name, message and avatar address hold:
 // run in a script engine as the chat view runs it (UTF-8, with ";goBottom();" after it), it
-// must make exactly one call of AddMsg, with the three texts as the page would see them, and
-// then one of goBottom, and nothing else.
+// must make exactly one call of AddMsg, with the four texts (name, message, avatar address,
+// time tip) as the page would see them, and then one of goBottom, and nothing else.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstddef>
@@ -37,9 +37,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FuzzedDataProvider input(data, size);
     const std::string name = input.ConsumeRandomLengthString(64);
     const std::string avatarUrl = input.ConsumeRandomLengthString(128);
+    const std::string timeTip = input.ConsumeRandomLengthString(32);
     const std::string message = input.ConsumeRemainingBytesAsString();
 
-    const Text line = tavelo::BubbleScriptLine(name, message, avatarUrl);
+    const Text line = tavelo::BubbleScriptLine(name, message, avatarUrl, timeTip);
     // The line is safe inside HTML and in an address too: no mark-up, no line break.
     FUZZ_CHECK(line.find_first_of("<>&\r\n") == Text::npos);
 
@@ -51,11 +52,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     FUZZ_CHECK(engine.Evaluate(tavelo::GbkToUtf8(line) + ";goBottom();", ScriptResult::Ignored).ok);
 
     FUZZ_CHECK(Evaluate(engine, "calls.length + ':' + calls[0].length + ':' + calls[1]") ==
-               "2:3:goBottom:0");
-    FUZZ_CHECK(Evaluate(engine, "typeof calls[0][0] + typeof calls[0][1] + typeof calls[0][2]") ==
-               "stringstringstring");
+               "2:4:goBottom:0");
+    FUZZ_CHECK(Evaluate(engine,
+                        "typeof calls[0][0] + typeof calls[0][1] + typeof calls[0][2] + "
+                        "typeof calls[0][3]") == "stringstringstringstring");
     FUZZ_CHECK(Evaluate(engine, "calls[0][0]") == tavelo::GbkToUtf8(name));
     FUZZ_CHECK(Evaluate(engine, "calls[0][1]") == tavelo::GbkToUtf8(message));
     FUZZ_CHECK(Evaluate(engine, "calls[0][2]") == tavelo::GbkToUtf8(avatarUrl));
+    FUZZ_CHECK(Evaluate(engine, "calls[0][3]") == tavelo::GbkToUtf8(timeTip));
     return 0;
 }
