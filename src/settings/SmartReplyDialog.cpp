@@ -106,6 +106,8 @@ SmartReplyDialog::SmartReplyDialog(const QString& address, QWidget* parent)
     connect(ui_->SaveButton, &ColourButton::clicked, this, &SmartReplyDialog::save);
     connect(ui_->AddressBox, &QLineEdit::editingFinished, this, &SmartReplyDialog::fetchModels);
     connect(ui_->KeyBox, &QLineEdit::textEdited, this, [this] { keyEdited_ = true; });
+    // A key typed after a refused list may be what the service wanted: ask again with it.
+    connect(ui_->KeyBox, &QLineEdit::editingFinished, this, &SmartReplyDialog::fetchModels);
 
     // The stored key first (the keyring may be slow or locked), then the model list, which a
     // cloud service gives only to a caller with the key. The posted calls run on the window
@@ -134,6 +136,7 @@ SmartReplyDialog::~SmartReplyDialog() {
     post_->Detach();
     // The address box loses the focus while the window goes, after this body: no more lists.
     disconnect(ui_->AddressBox, &QLineEdit::editingFinished, this, &SmartReplyDialog::fetchModels);
+    disconnect(ui_->KeyBox, &QLineEdit::editingFinished, this, &SmartReplyDialog::fetchModels);
 }
 
 void SmartReplyDialog::closeEvent(QCloseEvent* event) {
@@ -171,10 +174,12 @@ std::optional<AnswerServiceSettings> SmartReplyDialog::typedSettings() const {
 
 void SmartReplyDialog::fetchModels() {
     const QString address = ui_->AddressBox->text().trimmed();
-    if (address == listedAddress_) {
+    const QString key = keyEdited_ ? ui_->KeyBox->text() : QString();
+    if (address == listedAddress_ && key == listedKey_) {
         return;
     }
     listedAddress_ = address;
+    listedKey_ = key;
     const std::uint64_t fetch = ++modelFetches_;
     if (address.isEmpty()) {
         ui_->ModelListLine->clear();

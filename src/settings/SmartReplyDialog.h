@@ -65,6 +65,7 @@ private:
     bool keyRead_ = false;          // the stored key has come and is in the key box
     bool keyEdited_ = false;        // the user has typed into the key box
     QString listedAddress_;         // the address of the last model list asked for
+    QString listedKey_;             // and the key typed for it (empty: none typed)
     std::uint64_t modelFetches_ = 0;
     std::uint64_t testRuns_ = 0;
 };

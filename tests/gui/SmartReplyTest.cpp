@@ -286,6 +286,23 @@ TEST_F(SmartReplyTest, ChangedAddressListsTheNewServicesModels) {
     EXPECT_EQ(ModelBox()->itemText(0), "two");
 }
 
+TEST_F(SmartReplyTest, KeyTypedAfterARefusedListBringsTheModels) {
+    StandinService standin({"--models", "alpha", "--key", "right-key"});
+    ASSERT_TRUE(standin.Ready());
+    OpenDialog(standin.BaseUrl());
+    ASSERT_TRUE(WaitForLine("ModelListLine"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return Line("ModelListLine").contains("401"); },
+                                kTimeoutMs))
+        << Line("ModelListLine").toStdString();
+
+    DialogBox("KeyBox")->setFocus();
+    QTest::keyClicks(DialogBox("KeyBox"), "right-key");
+    emit DialogBox("KeyBox")->editingFinished();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return ModelBox()->count() == 1; }, kTimeoutMs));
+    EXPECT_EQ(ModelBox()->itemText(0), "alpha");
+    EXPECT_EQ(Line("ModelListLine"), "");
+}
+
 // One row of 测试: the service the test starts, what is typed, and the line to expect (its
 // start, as the service's own words or the time taken may follow).
 struct TestOutcome {
