@@ -291,8 +291,8 @@ TEST_F(SmartReplyTest, KeyTypedAfterARefusedListBringsTheModels) {
     ASSERT_TRUE(standin.Ready());
     OpenDialog(standin.BaseUrl());
     ASSERT_TRUE(WaitForLine("ModelListLine"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return Line("ModelListLine").contains("401"); },
-                                kTimeoutMs))
+    ASSERT_TRUE(
+        QTest::qWaitFor([this] { return Line("ModelListLine").contains("401"); }, kTimeoutMs))
         << Line("ModelListLine").toStdString();
 
     DialogBox("KeyBox")->setFocus();
