@@ -242,15 +242,19 @@ TEST_F(HistoryWindowTest, KeyboardLoadsEarlierBubblesAndOpensTheMenu) {
     QWidget* pageWidget = window_->chatView()->focusProxy();
     ASSERT_NE(pageWidget, nullptr);
     window_->chatView()->setFocus();
-    Script("document.getElementById('histLoad').focus(); 1");
-    ASSERT_TRUE(WaitForScript(page(), "document.activeElement.id == 'histLoad'"));
+    // The line becomes a button once the program has told the page that there is history,
+    // which may come after the page has loaded: focus it until it takes the focus.
+    ASSERT_TRUE(WaitForScript(page(),
+                              "document.getElementById('histLoad').focus(),"
+                              " document.activeElement.id == 'histLoad'"));
     QTest::keyClick(pageWidget, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return HistoryBubbleCount() == 20; }));
     QTest::keyClick(pageWidget, Qt::Key_Space);
     ASSERT_TRUE(WaitUntil([&] { return HistoryBubbleCount() == 40; }));
 
-    Script("document.getElementById('histMenu').focus(); 1");
-    ASSERT_TRUE(WaitForScript(page(), "document.activeElement.id == 'histMenu'"));
+    ASSERT_TRUE(WaitForScript(page(),
+                              "document.getElementById('histMenu').focus(),"
+                              " document.activeElement.id == 'histMenu'"));
     QTest::keyClick(pageWidget, Qt::Key_Return);
     ASSERT_TRUE(WaitUntil([&] { return window_->history()->menu() != nullptr; }));
     QMenu* menu = window_->history()->menu();
