@@ -15,6 +15,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "text/Text.h"
@@ -34,6 +35,10 @@ struct AnswerServiceSettings {
     Text key;    // sent as "Authorization: Bearer ..." when not empty
     std::int32_t timeoutMs = 0;  // limit of each phase of the exchange; 0: the usual one
 };
+
+// A "timeout" value, whole seconds from 1 to kLongestAnswerTimeoutSeconds, in milliseconds;
+// nothing for any other text.
+std::optional<std::int32_t> ParseAnswerTimeout(std::string_view seconds);
 
 // The values as the settings file holds them now; empty texts and the usual time-out for
 // anything missing.

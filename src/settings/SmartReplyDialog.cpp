@@ -43,12 +43,7 @@ std::optional<std::int32_t> TimeoutMsFromBox(const QString& text) {
     if (seconds.isEmpty()) {
         return 0;
     }
-    bool number = false;
-    const int value = seconds.toInt(&number);
-    if (!number || value < 1 || value > kLongestAnswerTimeoutSeconds) {
-        return std::nullopt;
-    }
-    return value * 1000;
+    return ParseAnswerTimeout(ToText(seconds));
 }
 
 QString TimeoutBoxText(std::int32_t timeoutMs) {
