@@ -80,6 +80,7 @@ HistoryKeeper::HistoryKeeper(ChatView* view, Text path, QObject* parent)
     moreLeft_ = !newest.empty();
     if (moreLeft_) {
         oldestShownId_ = newest.back().id + 1;
+        newestMs_ = newest.back().timeMs;
         runScript(HistoryLineScriptLine(true));
     }
     if (keep && IsKeeping(state_)) {
@@ -115,6 +116,12 @@ void HistoryKeeper::flush() {
     writer_->Flush();
 }
 
+Text HistoryKeeper::dateLineBefore(std::int64_t timeMs) {
+    const bool newDay = newestMs_ != 0 && !SameLocalDay(newestMs_, timeMs);
+    newestMs_ = timeMs;
+    return newDay ? DateLine(timeMs) : Text();
+}
+
 void HistoryKeeper::loadEarlier() {
     if (!moreLeft_) {
         return;
@@ -134,6 +141,7 @@ bool HistoryKeeper::clear() {
     state_ = store_->State();
     RunHistory().Clear();
     moreLeft_ = false;
+    newestMs_ = 0;
     runScript(ClearBubblesScriptLine() + HistoryLineScriptLine(false));
     return cleared;
 }

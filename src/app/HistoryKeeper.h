@@ -44,6 +44,11 @@ public:
     void keep(BubbleSide side, std::string_view nickname, std::string_view avatarUrl,
               std::string_view text, std::int64_t timeMs);
 
+    // The date line to show above a bubble of this run said at `timeMs`: its date when the
+    // bubble before it (before the first, the newest kept one) was said on another day; empty
+    // otherwise, and when there is no bubble before it.
+    Text dateLineBefore(std::int64_t timeMs);
+
     // Puts the previous kBubblesPerStep bubbles above the oldest one shown.
     void loadEarlier();
     // Deletes the whole history from the file and from the model's memory, and takes the
@@ -84,6 +89,8 @@ private:
     // before it. Bubbles kept during this run come after it.
     std::int64_t oldestShownId_ = 0;
     bool moreLeft_ = false;
+    // When the newest bubble, kept or of this run, was said; 0 while there is none.
+    std::int64_t newestMs_ = 0;
     std::set<HistoryState> noticed_;
     QPointer<QMenu> menu_;
 };

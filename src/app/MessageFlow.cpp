@@ -46,7 +46,8 @@ MainWindow* ShownChatWindow() {
     return window != nullptr && window->isVisible() ? window : nullptr;
 }
 
-// Shows the bubble with the time it is said as its tip, and keeps it.
+// Shows the bubble with the time it is said as its tip, below a date line where the day has
+// changed since the bubble before it, and keeps it.
 void ShowBubble(BubbleSide side, std::string_view name, std::string_view message,
                 std::string_view avatarUrl) {
     MainWindow* window = MainWindow::Current();
@@ -54,9 +55,10 @@ void ShowBubble(BubbleSide side, std::string_view name, std::string_view message
         return;
     }
     const std::int64_t now = NowMs();
-    const Text line =
-        "javascript:" + BubbleScriptLine(name, message, avatarUrl, BubbleTimeTip(now, now)) +
-        ";goBottom();";
+    const Text dateLine = window->history()->dateLineBefore(now);
+    const Text line = "javascript:" + (dateLine.empty() ? Text() : DateLineScriptLine(dateLine)) +
+                      BubbleScriptLine(name, message, avatarUrl, BubbleTimeTip(now, now)) +
+                      ";goBottom();";
     window->chatView()->setAddress(ToQString(line));
     window->history()->keep(side, name, avatarUrl, message, now);
 }

@@ -114,6 +114,10 @@ Text NoticeScriptLine(std::string_view notice) {
     return CallIfPresent("AddNotice", Quoted(notice));
 }
 
+Text DateLineScriptLine(std::string_view dateLine) {
+    return CallIfPresent("AddDateLine", Quoted(dateLine));
+}
+
 Text ClearBubblesScriptLine() {
     return CallIfPresent("ClearBubbles", "");
 }

@@ -44,6 +44,9 @@ Text HistoryLineScriptLine(bool moreLeft);
 // The call that shows `notice` as a centred line below the bubbles.
 Text NoticeScriptLine(std::string_view notice);
 
+// The call that shows `dateLine` as a centred line below the bubbles, above the next one.
+Text DateLineScriptLine(std::string_view dateLine);
+
 // The call that takes every bubble off the page.
 Text ClearBubblesScriptLine();
 

@@ -390,6 +390,54 @@ TEST_P(KeepingTest, ModelRemembersTheLastRunOnlyWhileKeepingIsOn) {
         << answer.toStdString();
 }
 
+// Local midnight at the start of today, in Unix milliseconds.
+std::int64_t StartOfToday() {
+    const std::time_t now = std::time(nullptr);
+    std::tm today{};
+    localtime_r(&now, &today);
+    today.tm_hour = 0;
+    today.tm_min = 0;
+    today.tm_sec = 0;
+    today.tm_isdst = -1;
+    return static_cast<std::int64_t>(std::mktime(&today)) * 1000;
+}
+
+// The first bubble of a run gets a date line when the newest kept bubble was said on another
+// day, whether or not the kept ones are in the page yet, and the bubbles after it none.
+struct RunStartCase {
+    const char* name;
+    std::int64_t newestKeptBeforeTodayMs;  // 0: nothing kept
+    bool dateLine;
+};
+
+class RunStartDateLineTest : public HistoryWindowTest,
+                             public ::testing::WithParamInterface<RunStartCase> {};
+
+TEST_P(RunStartDateLineTest, FirstBubbleOfTheRunHasADateLineOnlyOnANewDay) {
+    if (GetParam().newestKeptBeforeTodayMs != 0) {
+        Seed({Bubble(StartOfToday() - GetParam().newestKeptBeforeTodayMs, BubbleSide::kBot,
+                     "kept")});
+    }
+    StartWindow();
+    Ask("你好", 1);
+    Ask("再见", 2);
+    const QString rows = Script(R"(Array.prototype.map.call(
+        document.querySelectorAll('#msgs .msg'), function (row) {
+            return row.classList.contains('date') ? 'date:' + row.textContent
+                : row.classList.contains('guest') ? 'user' : 'bot'; }).join('|'))");
+    const QString dateLine = "date:" + ToQString(DateLine(NowMs())) + "|";
+    EXPECT_EQ(rows, (GetParam().dateLine ? dateLine : QString()) + "user|bot|user|bot");
+}
+
+INSTANTIATE_TEST_SUITE_P(NewestKept, RunStartDateLineTest,
+                         ::testing::Values(RunStartCase{"Yesterday", 3600 * 1000, true},
+                                           RunStartCase{"LastYear", 366LL * 24 * 3600 * 1000, true},
+                                           RunStartCase{"EarlierToday", -1, false},
+                                           RunStartCase{"NothingKept", 0, false}),
+                         [](const ::testing::TestParamInfo<RunStartCase>& row) {
+                             return std::string(row.param.name);
+                         });
+
 TEST_F(HistoryWindowTest, ClearingThroughTheMenuEmptiesFilePageAndMemory) {
     Seed(ThreeDays());
     StartWindow();
