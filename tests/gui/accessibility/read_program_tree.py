@@ -317,6 +317,19 @@ def open_history_menu(keeping):
     return menu
 
 
+# The popup menus that started showing.
+popups = []
+
+
+def on_popup(event):
+    """Listener of object:state-changed:showing that keeps the popup menus that show."""
+    try:
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+            popups.append(event.source)
+    except Exception:  # the object may be gone already
+        pass
+
+
 def menu_closed(menu):
     try:
         return not has_state(menu, pyatspi.STATE_SHOWING)
@@ -333,23 +346,10 @@ def check_menu_closed(window, menu, how):
           % (focused(window),))
 
 
-def check_history_menu(window):
-    """The chat page's menu button of the kept history, reached with Tab, and its menu driven
-    by keys: the entries named, the arrow keys moving the focus between them, Enter on 记录聊天
-    turning keeping off and on again, Esc closing the menu. Leaves the focus on the
-    fixed-reply button."""
-    button = wait_for(lambda: find(window, PUSH, "聊天记录选项"))
-    if not check(button is not None,
-                 "the chat page has a push button named 聊天记录选项 (the history's menu)"):
-        return
-    # After the window's last control, Tab goes into the chat page: its first stop is the
-    # button (with no history kept yet, "加载历史消息" is no stop).
-    tab_until(window, "关闭")
-    key("Tab")
-    check(wait_for(lambda: has_state(find(window, PUSH, "聊天记录选项"), pyatspi.STATE_FOCUSED),
-                   10) is not None,
-          "Tab from the close button moves to 聊天记录选项")
-
+def drive_history_menu(window):
+    """With 聊天记录选项 focused, its menu driven by keys: the entries named, the arrow keys
+    moving the focus between them, Enter on 记录聊天 turning keeping off and on again, Esc
+    closing the menu."""
     menu = open_history_menu(keeping=True)
     if menu is None:
         return
@@ -375,6 +375,25 @@ def check_history_menu(window):
     key("Escape")
     check_menu_closed(window, menu, "Esc")
 
+
+def check_history_menu(window):
+    """The chat page's menu button of the kept history, reached with Tab, and its menu. Leaves
+    the focus on the fixed-reply button."""
+    button = wait_for(lambda: find(window, PUSH, "聊天记录选项"))
+    if not check(button is not None,
+                 "the chat page has a push button named 聊天记录选项 (the history's menu)"):
+        return
+    # After the window's last control, Tab goes into the chat page: its first stop is the
+    # button (with no history kept yet, "加载历史消息" is no stop).
+    tab_until(window, "关闭")
+    key("Tab")
+    if check(wait_for(lambda: has_state(find(window, PUSH, "聊天记录选项"), pyatspi.STATE_FOCUSED),
+                      10) is not None,
+             "Tab from the close button moves to 聊天记录选项"):
+        drive_history_menu(window)
+    # A menu left open by a step that failed is closed, for the checks after these.
+    if not all(menu_closed(menu) for menu in popups):
+        key("Escape")
     check(tab_until(window, "固定回复", "shift+Tab"),
           "Shift+Tab goes back out of the page to the fixed-reply button")
 
@@ -414,6 +433,7 @@ def main():
             return
         pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
         pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        pyatspi.Registry.registerEventListener(on_popup, "object:state-changed:showing")
         window = wait_for(lambda: frame(app, pyatspi.ROLE_FRAME, "Tavelo"))
         if not check(window is not None, "the chat window is a frame named Tavelo"):
             return
