@@ -3,7 +3,8 @@
 with its accessibility bus, and reads what a screen reader reads of it through AT-SPI: every
 control named, with its role; the Tab order and Space and Enter on buttons, by real key
 events (xdotool); the chat page's log, whose new bubbles show up as named entries; and the
-page's controls of the kept history.
+page's controls of the kept history, with the menu that one of them opens, read as a screen
+reader reads a popup menu: from the events of the focus moving through its entries.
 
     read_program_tree.py PROGRAM
 
@@ -14,6 +15,7 @@ included.
 
 Prints what it checked and ends with status 0 when all of it held."""
 
+import collections
 import os
 import shutil
 import socket
@@ -250,9 +252,133 @@ def tab_until(window, name, keys="Tab", tries=10):
     return bool(focused(window) and focused(window)[1] == name)
 
 
+# What a screen reader hears as the focus moves: each object that takes the focus, read when
+# its event comes, with the menu it is an entry of. Qt lists no popup menu among the
+# application's windows (nor among a window's children), so a screen reader meets a menu
+# through these events, and reads the menu from the entry that has the focus.
+class Focus(collections.namedtuple("Focus", "role name checked menu")):
+    def __str__(self):
+        return "%s %s%s" % (role_name(self.role), self.name, " (checked)" if self.checked else "")
+
+
+focus_moves = []
+
+
+def on_focus(event):
+    """Listener of object:state-changed:focused."""
+    if event.detail1 != 1:
+        return
+    try:
+        source = event.source
+        parent = source.parent
+        in_menu = parent is not None and parent.getRole() == pyatspi.ROLE_POPUP_MENU
+        menu = parent if in_menu else None
+        focus_moves.append(Focus(source.getRole(), source.name,
+                                 has_state(source, pyatspi.STATE_CHECKED), menu))
+    except Exception:  # the object may be gone already
+        focus_moves.append(None)
+
+
+def focus_move(keys, role):
+    """Presses `keys`; the first object of `role` that took the focus after them."""
+    focus_moves.clear()
+    key(keys)
+    return wait_for(lambda: next((move for move in focus_moves if move and move.role == role),
+                                 None), 10)
+
+
+MENU_ITEM = pyatspi.ROLE_MENU_ITEM
+HISTORY_MENU = [(MENU_ITEM, "清除聊天记录…"), (MENU_ITEM, "保存聊天记录…"), (MENU_ITEM, "记录聊天")]
+# The arrow keys in the open menu, from its first entry, and the entry each one moves to.
+MENU_MOVES = [("Down", "保存聊天记录…"), ("Down", "记录聊天"), ("Down", "清除聊天记录…"),
+              ("Up", "记录聊天")]
+
+
+def open_history_menu(keeping):
+    """Enter on the focused 聊天记录选项 opens its menu with the first entry focused; the menu
+    and its entries as a screen reader reads them, 记录聊天 checked while the chat is kept."""
+    first = focus_move("Return", MENU_ITEM)
+    if not check(first is not None and first.name == HISTORY_MENU[0][1],
+                 "Enter on 聊天记录选项 opens its menu, the focus on %s: %s"
+                 % (HISTORY_MENU[0][1], first)):
+        return None
+    menu = first.menu
+    check(menu is not None and menu.name == "聊天记录选项" and has_state(menu, pyatspi.STATE_SHOWING),
+          "the focused entry is in a showing popup menu named 聊天记录选项: %s"
+          % (menu and (role_name(menu.getRole()), menu.name),))
+    if menu is None:
+        return None
+    entries = [(role_name(c.getRole()), c.name) for c in children(menu)]
+    check(entries == [(role_name(role), name) for role, name in HISTORY_MENU],
+          "the menu's entries, in order: %r" % entries)
+    keep = find(menu, MENU_ITEM, "记录聊天")
+    check(keep is not None and has_state(keep, pyatspi.STATE_CHECKED) == keeping,
+          "记录聊天 is %s" % ("checked" if keeping else "not checked"))
+    return menu
+
+
+# The popup menus that started showing.
+popups = []
+
+
+def on_popup(event):
+    """Listener of object:state-changed:showing that keeps the popup menus that show."""
+    try:
+        if event.detail1 == 1 and event.source.getRole() == pyatspi.ROLE_POPUP_MENU:
+            popups.append(event.source)
+    except Exception:  # the object may be gone already
+        pass
+
+
+def menu_closed(menu):
+    try:
+        return not has_state(menu, pyatspi.STATE_SHOWING)
+    except Exception:  # deleted as it closed
+        return True
+
+
+def check_menu_closed(window, menu, how):
+    check(wait_for(lambda: menu_closed(menu), 10) is not None, "%s closes the menu" % how)
+    check(wait_for(lambda: has_state(find(window, PUSH, "聊天记录选项"), pyatspi.STATE_FOCUSED)
+                   and focused(window) == (role_name(pyatspi.ROLE_FILLER), "聊天记录"), 10)
+          is not None,
+          "and the focus is back on 聊天记录选项 in the chat view (focused: %r)"
+          % (focused(window),))
+
+
+def drive_history_menu(window):
+    """With 聊天记录选项 focused, its menu driven by keys: the entries named, the arrow keys
+    moving the focus between them, Enter on 记录聊天 turning keeping off and on again, Esc
+    closing the menu."""
+    menu = open_history_menu(keeping=True)
+    if menu is None:
+        return
+    for keys, name in MENU_MOVES:
+        move = focus_move(keys, MENU_ITEM)
+        check(move is not None and move.name == name and move.menu is not None,
+              "%s moves the focus to the entry %s: %s" % (keys, name, move))
+    # Enter on 记录聊天 turns keeping off; the menu opened again shows it off, and Up from the
+    # first entry reaches it to turn keeping on again.
+    key("Return")
+    check_menu_closed(window, menu, "Enter on 记录聊天")
+    menu = open_history_menu(keeping=False)
+    if menu is None:
+        return
+    move = focus_move("Up", MENU_ITEM)
+    check(move is not None and move.name == "记录聊天" and not move.checked,
+          "Up moves to 记录聊天, read as not checked: %s" % (move,))
+    key("Return")
+    check_menu_closed(window, menu, "Enter on 记录聊天 again")
+    menu = open_history_menu(keeping=True)
+    if menu is None:
+        return
+    key("Escape")
+    check_menu_closed(window, menu, "Esc")
+
+
 def check_history_menu(window):
-    """The chat page's menu button of the kept history, reached with Tab. (The window tests
-    open its menu.) Leaves the focus on the fixed-reply button."""
+    """The chat page's menu button of the kept history, reached with Tab, and its menu. Leaves
+    the focus on the fixed-reply button."""
     button = wait_for(lambda: find(window, PUSH, "聊天记录选项"))
     if not check(button is not None,
                  "the chat page has a push button named 聊天记录选项 (the history's menu)"):
@@ -261,9 +387,13 @@ def check_history_menu(window):
     # button (with no history kept yet, "加载历史消息" is no stop).
     tab_until(window, "关闭")
     key("Tab")
-    check(wait_for(lambda: has_state(find(window, PUSH, "聊天记录选项"), pyatspi.STATE_FOCUSED),
-                   10) is not None,
-          "Tab from the close button moves to 聊天记录选项")
+    if check(wait_for(lambda: has_state(find(window, PUSH, "聊天记录选项"), pyatspi.STATE_FOCUSED),
+                      10) is not None,
+             "Tab from the close button moves to 聊天记录选项"):
+        drive_history_menu(window)
+    # A menu left open by a step that failed is closed, for the checks after these.
+    if not all(menu_closed(menu) for menu in popups):
+        key("Escape")
     check(tab_until(window, "固定回复", "shift+Tab"),
           "Shift+Tab goes back out of the page to the fixed-reply button")
 
@@ -302,6 +432,8 @@ def main():
         if not check(app is not None, "the program shows on the accessibility bus"):
             return
         pyatspi.Registry.registerEventListener(on_showing, "object:state-changed:showing")
+        pyatspi.Registry.registerEventListener(on_focus, "object:state-changed:focused")
+        pyatspi.Registry.registerEventListener(on_popup, "object:state-changed:showing")
         window = wait_for(lambda: frame(app, pyatspi.ROLE_FRAME, "Tavelo"))
         if not check(window is not None, "the chat window is a frame named Tavelo"):
             return
