@@ -11,6 +11,8 @@
 // of the engine's libraries count in part, by how many processes on the machine map them, so
 // the whole figure moves with what else runs; the part not backed by files (the heaps and
 // shared memory of the processes, where bubbles live) does not, and is given beside it.
+// The same long chat is then measured paged back from the kept history, 20 bubbles at a time
+// above the others, as "加载历史消息" brings them.
 #include <unistd.h>
 #include <QApplication>
 #include <QTemporaryDir>
@@ -173,6 +175,28 @@ QString ChatBubble(int i) {
         .arg(own ? "me" : "bot");
 }
 
+// The same bubble as a row of the kept history, as "加载历史消息" puts it above the others:
+// [name, message, avatar, time tip, date line].
+QString KeptRow(int i) {
+    QString call = ChatBubble(i);
+    call.remove(0, call.indexOf('(') + 1).chop(1);
+    return "[" + call + ", '2026-12-12 17:52:06', '']";
+}
+
+// Puts bubbles `from` to `to` (not included) above the others, 20 at a time as the kept
+// history is paged back, letting the page draw between steps.
+void FillPaged(ChatView& view, int from, int to) {
+    constexpr int kStep = 20;
+    for (int done = from; done < to;) {
+        QStringList rows;
+        for (int i = 0; i < kStep && done < to; ++i, ++done) {
+            rows << KeptRow(done);
+        }
+        Evaluate(*view.page(), "AddHistory([" + rows.join(',') + "], true); 1", kPatience);
+        WaitForFrames(*view.page());
+    }
+}
+
 // The tree's memory once the page has drawn and been left alone for a while, as it is between
 // the messages of a real chat: long enough for the browser engine's own clean-up when idle
 // (its garbage collection) to run, which a page filled in one go would otherwise never wait
@@ -185,22 +209,27 @@ tavelo::test::TreePss SettledPss(ChatView& view) {
 }
 
 // Fills one chat to 10,000 bubbles and prints its memory growth and the cost of one more
-// bubble at 1,000, 5,000 and 10,000.
-void MeasureMemory(const QString& pagePath) {
+// bubble at 1,000, 5,000 and 10,000; with `paged`, the bubbles come as the kept history does,
+// paged back above the others.
+void MeasureMemory(const QString& pagePath, bool paged) {
     ChatView view;
     OpenChat(view, pagePath);
     const tavelo::test::TreePss base = SettledPss(view);
     std::printf(
-        "\nMemory of a long chat: PSS of the process tree, %ld kB with no bubble, of it"
+        "\nMemory of a long chat%s: PSS of the process tree, %ld kB with no bubble, of it"
         " %ld kB not backed by files\n",
-        base.totalKb, base.anonymousKb);
+        paged ? ", paged back from the kept history" : "", base.totalKb, base.anonymousKb);
     std::printf("%-10s %28s %28s %22s\n", "bubbles", "PSS growth per 1,000 (MB)",
                 "not file-backed, per 1,000", "one more bubble (ms)");
     int count = 0;
     double bytesPerBubble = 0;
     double allBytesPerBubble = 0;
     for (const int checkpoint : {1000, 5000, 10000}) {
-        Fill(view, count, checkpoint, ChatBubble);
+        if (paged) {
+            FillPaged(view, count, checkpoint);
+        } else {
+            Fill(view, count, checkpoint, ChatBubble);
+        }
         // Bubbles timed after earlier checkpoints count as bubbles of the chat.
         count = std::max(count, checkpoint);
         const tavelo::test::TreePss pss = SettledPss(view);
@@ -233,11 +262,12 @@ int main(int argc, char** argv) {
     std::ofstream(pagePath.toStdString(), std::ios::binary) << tavelo::ChatPageBytes();
 
     // "time" or "memory" as the first argument measures only the chat page's cost of one more
-    // bubble, or only the memory of a long chat; a page file after it is measured in place of
-    // the program's own page (to compare another version of the page).
+    // bubble, or only the memory of a long chat, and "paged" the memory of the same chat paged
+    // back from the kept history; a page file after it is measured in place of the program's
+    // own page (to compare another version of the page).
     const QString part = argc > 1 ? QString(argv[1]) : QString();
     const QString page = argc > 2 ? QString(argv[2]) : pagePath;
-    if (part != "memory") {
+    if (part != "memory" && part != "paged") {
         std::printf("One more bubble (AddMsg + goBottom + layout), median of %d, in ms\n",
                     kSamples);
         std::printf("%-24s %10s %10s %10s\n", "page", "100", "1,000", "10,000");
@@ -267,8 +297,11 @@ int main(int argc, char** argv) {
         std::printf("Target: the chat page's cost at 10,000 at most 1.5 times its cost at 100.\n");
         std::fflush(stdout);
     }
-    if (part != "time") {
-        MeasureMemory(page);
+    if (part != "time" && part != "paged") {
+        MeasureMemory(page, false);
+    }
+    if (part.isEmpty() || part == "paged") {
+        MeasureMemory(page, true);
     }
     return 0;
 }

@@ -6,12 +6,15 @@
 // stored messages beside an empty history, in turns (medians and their ratio); "step": one
 // use of "加载历史消息", from the page's action to the 20 bubbles laid out in the page, timed
 // by the page's own clock (median); "memory": the memory (PSS of the process tree) that paging
-// back 5,000 bubbles adds, per bubble, once the page has been left alone for a while. Without
-// a part, all three. Every outside request of the page is refused at once, as in the start-up
-// bench, so that fetches of avatars fill none of the figures.
+// back 5,000 bubbles adds, per bubble, once the page has been left alone for a while, after
+// 1,000 and after 5,000 bubbles, beside the same bubbles shown as a live chat shows them, and
+// what each bubble adds between the two. Without a part, all three. Every outside request of the
+// page is refused at once, as in the start-up bench, so that fetches of avatars fill none of the
+// figures.
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -30,12 +33,16 @@
 #include "SampleHistory.h"
 #include "app/ExitRoutine.h"
 #include "app/MainWindow.h"
+#include "history/BubbleTime.h"
+#include "history/HistoryStore.h"
+#include "page/ScriptLine.h"
 #include "platform/FileSystem.h"
 #include "settings/AppState.h"
 #include "support/PageProbe.h"
 #include "support/ProcessMemory.h"
 #include "support/WebRequestBlocker.h"
 #include "toolkit/ChatView.h"
+#include "toolkit/QtText.h"
 #include "toolkit/WebEngineSetup.h"
 
 namespace {
@@ -117,6 +124,89 @@ tavelo::test::TreePss SettledPss(QWebEnginePage& page) {
     return tavelo::test::TreePssOf(getpid());
 }
 
+// Where the memory part reads the growth: after this many bubbles, and at the end.
+constexpr int kMemoryCheckpoints[] = {1000, kPagedBubbles};
+
+// The newest kPagedBubbles bubbles of the history at `path`, oldest first.
+std::vector<tavelo::HistoryBubble> NewestBubbles(const QString& path) {
+    const tavelo::HistoryStore store(path.toStdString());
+    std::vector<tavelo::HistoryBubble> bubbles;
+    std::int64_t before = 0;
+    while (bubbles.size() < static_cast<std::size_t>(kPagedBubbles)) {
+        std::vector<tavelo::HistoryBubble> step = store.Before(before, 20);
+        if (step.empty()) {
+            break;
+        }
+        before = step.front().id;
+        bubbles.insert(bubbles.end(), step.rbegin(), step.rend());
+    }
+    std::reverse(bubbles.begin(), bubbles.end());
+    return bubbles;
+}
+
+// The child of the memory part: shows the newest kPagedBubbles bubbles of the history in
+// `history`, paged back with "加载历史消息" ("paged"), or as the same bubbles of a live chat
+// would come, 20 at a time below the others, in a window with no history ("live"); prints
+// the growth of the process tree's memory at each checkpoint, as "<bubbles> <kB not backed by
+// files> <kB in all>".
+int RunMemoryChild(int argc, char** argv, const QString& way, const QString& history) {
+    tavelo::PrepareWebEngineEnvironment();
+    QApplication app(argc, argv);
+    tavelo::test::WebRequestBlocker blocker;
+    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&blocker);
+    QTemporaryDir dir;
+    const bool paged = way == "paged";
+    if (paged) {
+        Copy(history, QDir(dir.path()).filePath("history.db"));
+    }
+    const std::vector<tavelo::HistoryBubble> live =
+        paged ? std::vector<tavelo::HistoryBubble>() : NewestBubbles(history);
+    ChatWindow chat(dir.path());
+    const tavelo::test::TreePss base = SettledPss(chat.page());
+    const std::int64_t now = QDateTime::currentMSecsSinceEpoch();
+    int shown = 0;
+    for (const int checkpoint : kMemoryCheckpoints) {
+        while (shown < checkpoint) {
+            if (paged) {
+                chat.Step();
+                shown += 20;
+                continue;
+            }
+            tavelo::Text lines;
+            for (int i = 0; i < 20 && shown < checkpoint; ++i, ++shown) {
+                const tavelo::HistoryBubble& bubble = live.at(static_cast<std::size_t>(shown));
+                lines += tavelo::BubbleScriptLine(
+                    bubble.side == tavelo::BubbleSide::kUser ? "default" : bubble.nickname,
+                    bubble.text, bubble.avatarUrl, tavelo::BubbleTimeTip(bubble.timeMs, now));
+            }
+            Evaluate(chat.page(), tavelo::ToQString(lines) + "goBottom(); 1", kPatience);
+            Evaluate(chat.page(), "document.getElementById('show').scrollHeight", kPatience);
+        }
+        const tavelo::test::TreePss pss = SettledPss(chat.page());
+        std::printf("%d %ld %ld\n", shown, pss.anonymousKb - base.anonymousKb,
+                    pss.totalKb - base.totalKb);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+// Each "<bubbles> <kB not backed by files> <kB in all>" line of a memory child.
+std::vector<std::array<long, 3>> MemoryOfChild(const QString& self, const QString& way,
+                                               const QString& history) {
+    QProcess child;
+    child.setStandardErrorFile(QProcess::nullDevice());
+    child.start(self, {"--child", way, history});
+    child.waitForFinished(-1);
+    std::vector<std::array<long, 3>> rows;
+    for (const QByteArray& line : child.readAllStandardOutput().split('\n')) {
+        const QList<QByteArray> fields = line.split(' ');
+        if (fields.size() == 3) {
+            rows.push_back({fields[0].toLong(), fields[1].toLong(), fields[2].toLong()});
+        }
+    }
+    return rows;
+}
+
 // The child of the start part: reports "loaded" when the page has loaded and ends.
 int RunChatWindow(int argc, char** argv, const char* directory) {
     tavelo::PrepareWebEngineEnvironment();
@@ -194,28 +284,46 @@ void MeasureStep(const QString& filled) {
         kStoredMessages, Median(ms), *std::max_element(ms.begin(), ms.end()), kSteps);
 }
 
-void MeasureMemory(const QString& filled) {
-    QTemporaryDir dir;
-    Copy(filled, QDir(dir.path()).filePath("history.db"));
-    ChatWindow chat(dir.path());
-    const tavelo::test::TreePss base = SettledPss(chat.page());
-    for (int shown = 0; shown < kPagedBubbles; shown += 20) {
-        chat.Step();
+void MeasureMemory(const QString& self, const QString& filled) {
+    const auto paged = MemoryOfChild(self, "paged", filled);
+    const auto live = MemoryOfChild(self, "live", filled);
+    if (paged.size() != std::size(kMemoryCheckpoints) || live.size() != paged.size()) {
+        std::printf("the memory part's windows did not finish\n");
+        return;
     }
-    const tavelo::test::TreePss paged = SettledPss(chat.page());
     std::printf(
-        "paging back %d bubbles: PSS of the process tree %ld kB before, %ld kB after;"
-        " per bubble %.0f bytes, of it not backed by files %.0f bytes (target about 3.5 KB)\n",
-        kPagedBubbles, base.totalKb, paged.totalKb,
-        (paged.totalKb - base.totalKb) * 1024.0 / kPagedBubbles,
-        (paged.anonymousKb - base.anonymousKb) * 1024.0 / kPagedBubbles);
+        "memory the bubbles add, per bubble, once the page has been left alone (PSS of the"
+        " process tree not backed by files; in all in brackets):\n%-10s %22s %22s\n",
+        "bubbles", "paged back", "same bubbles live");
+    const auto perBubble = [](const std::array<long, 3>& row) {
+        return QString("%1 (%2)")
+            .arg(static_cast<double>(row[1]) * 1024 / static_cast<double>(row[0]), 0, 'f', 0)
+            .arg(static_cast<double>(row[2]) * 1024 / static_cast<double>(row[0]), 0, 'f', 0);
+    };
+    for (std::size_t i = 0; i < paged.size(); ++i) {
+        std::printf("%-10ld %22s %22s\n", paged[i][0], qPrintable(perBubble(paged[i])),
+                    qPrintable(perBubble(live[i])));
+    }
+    // Past the first bubbles, whose cost is mostly the engine's own start (its heaps growing
+    // to their working size), each bubble adds about the same.
+    const auto marginal = [](const std::vector<std::array<long, 3>>& rows) {
+        return static_cast<double>(rows.back()[1] - rows.front()[1]) * 1024 /
+               static_cast<double>(rows.back()[0] - rows.front()[0]);
+    };
+    std::printf(
+        "from %ld to %ld bubbles, each one more: paged back %.0f bytes, live %.0f bytes"
+        " (not backed by files; the long chat's figure is about 3.5 KB)\n",
+        paged.front()[0], paged.back()[0], marginal(paged), marginal(live));
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child") {
-        return RunChatWindow(argc, argv, argv[3]);
+        if (std::string(argv[2]) == "chat") {
+            return RunChatWindow(argc, argv, argv[3]);
+        }
+        return RunMemoryChild(argc, argv, argv[2], argv[3]);
     }
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     tavelo::PrepareWebEngineEnvironment();
@@ -246,7 +354,7 @@ int main(int argc, char** argv) {
         MeasureStep(filled);
     }
     if (part.isEmpty() || part == "memory") {
-        MeasureMemory(filled);
+        MeasureMemory(QCoreApplication::applicationFilePath(), filled);
     }
     return 0;
 }
