@@ -81,8 +81,10 @@ protected:
 
     // Adds a bubble as the program does: texts in code page 936, escaped into the call line,
     // run through the view's address. The arguments are UTF-8.
-    void AddBubble(std::string_view name, std::string_view message, std::string_view avatar) {
-        const Text line = BubbleScriptLine(Utf8ToGbk(name), Utf8ToGbk(message), Utf8ToGbk(avatar));
+    void AddBubble(std::string_view name, std::string_view message, std::string_view avatar,
+                   std::string_view timeTip = {}) {
+        const Text line = BubbleScriptLine(Utf8ToGbk(name), Utf8ToGbk(message), Utf8ToGbk(avatar),
+                                           Utf8ToGbk(timeTip));
         view_.setAddress("javascript:" + ToQString(line) + ";goBottom();");
         ++bubbles_;
         ASSERT_TRUE(WaitForScript(page(), QString("%1.length == %2").arg(kRows).arg(bubbles_)));
@@ -171,7 +173,9 @@ TEST_F(ChatPageTest, BubblesShowOnTheirSidesWithNamesAvatarsAndHtml) {
 }
 
 // For screen readers the list is a polite live region, and each bubble an entry of it named
-// by what it reads: the speaker (the bot's name line, or "我" for the user), then the text.
+// by what it reads: the speaker (the bot's name line, or "我" for the user), then the text;
+// once a screen reader reads, bubbles shown before it started included; the time tip
+// describes it.
 TEST_F(ChatPageTest, BubblesAreNamedEntriesOfAPoliteLog) {
     EXPECT_EQ(Evaluate(page(),
                        "['role', 'aria-live', 'aria-label'].map(function (a) {"
@@ -179,15 +183,19 @@ TEST_F(ChatPageTest, BubblesAreNamedEntriesOfAPoliteLog) {
                        " }).join()")
                   ->toString(),
               QString::fromUtf8("log,polite,聊天记录"));
-    AddBubble("default", "one<br>two", kUserAvatar);
-    AddBubble("小龙", "hi", kBotAvatar);
+    AddBubble("default", "one<br>two", kUserAvatar, "今天 10:00:00");
+    // A screen reader starts reading, as the chat window tells the page.
+    view_.setAddress("javascript:" + ToQString(KeepEveryBubbleRenderedScriptLine(true)));
+    AddBubble("小龙", "hi", kBotAvatar, "今天 10:00:01");
     const QString entries =
         QStringLiteral(
             "Array.prototype.map.call(%1, function (row) {"
             " return [row.getAttribute('role'), row.getAttribute('aria-labelledby') == row.id,"
-            " document.querySelectorAll('[id=\"' + row.id + '\"]').length].join(); }).join('|')")
+            " document.querySelectorAll('[id=\"' + row.id + '\"]').length,"
+            " row.querySelector('.msg-ball').title].join(); }).join('|')")
             .arg(kRows);
-    EXPECT_EQ(Evaluate(page(), entries)->toString(), "article,true,1|article,true,1");
+    EXPECT_EQ(Evaluate(page(), entries)->toString(),
+              QString::fromUtf8("article,true,1,今天 10:00:00|article,true,1,今天 10:00:01"));
 }
 
 TEST_F(ChatPageTest, LongWordWrapsInsideItsBubble) {

@@ -10,6 +10,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QTextDocumentFragment>
 #include <QTimer>
 #include <QWebEnginePage>
 #include <QWebEngineView>
@@ -129,6 +130,20 @@ protected:
                     : row.querySelector('.msg-ball').innerHTML; }).join('|'))");
     }
 
+    // The tooltip that the view shows with the mouse pointer over the first element that
+    // matches `selector`, as the page gives it (its title); empty when none shows.
+    QString TipOf(const QString& selector) {
+        QWebEngineView& view = *window_->chatView();
+        if (!test::HoverElement(view, selector)) {
+            return {};
+        }
+        const QString title = Script(QString("document.querySelector('%1').title").arg(selector));
+        const bool shown = !title.isEmpty() && WaitUntil([&] {
+            return QTextDocumentFragment::fromHtml(view.toolTip()).toPlainText() == title;
+        });
+        return shown ? title : QString();
+    }
+
     int HistoryBubbleCount() {
         return Evaluate(page(), "document.querySelectorAll('#hists .msg-ball').length")->toInt();
     }
@@ -210,7 +225,7 @@ TEST_F(HistoryWindowTest, PagingBackShowsDateLinesWhereTheDayChangesAndSaysWhenN
                      "load.textContent + '|' + load.getAttribute('role') + '|' + load.tabIndex"),
               QString::fromUtf8("没有更早的消息了|null|-1"));
     // Each bubble's tip tells when it was said; sides and names are as they were.
-    EXPECT_EQ(Script("document.querySelector('#hists .msg.robot .msg-ball').title"),
+    EXPECT_EQ(TipOf("#hists .msg.robot .msg-ball"),
               ToQString(BubbleTimeTip(LocalNoon(1) + 2 * 60000, NowMs())));
     EXPECT_EQ(Script("document.querySelector('#hists .msg.robot .msg-left').getAttribute('worker')"
                      " + '|' + document.querySelectorAll('#hists .msg.guest').length"),
@@ -335,10 +350,8 @@ TEST_P(KeepingTest, ExchangeIsKeptOnlyWhileKeepingIsOn) {
     StartWindow();
     EXPECT_EQ(Ask("你好", 1), QString::fromUtf8("你说的是：你好"));
     // Each live bubble's tip tells when it was said.
-    const QStringList tips = Script(
-                                 "Array.prototype.map.call(document.querySelectorAll("
-                                 "'#msgs .msg-ball'), function (b) { return b.title; }).join('|')")
-                                 .split('|');
+    const QStringList tips = {TipOf("#msgs .msg.guest .msg-ball"),
+                              TipOf("#msgs .msg.robot .msg-ball")};
     ASSERT_EQ(tips.size(), 2);
     for (const QString& tip : tips) {
         EXPECT_TRUE(QRegularExpression(QString::fromUtf8("^今天 \\d\\d:\\d\\d:\\d\\d$"))

@@ -38,4 +38,9 @@ bool WaitForScript(QWebEnginePage& page, const QString& condition,
 bool ClickElement(QWebEngineView& view, const QString& selector,
                   Qt::MouseButton button = Qt::LeftButton);
 
+// Moves the mouse pointer over the middle of the first element that matches `selector`, as the
+// user would, and returns once the page has seen the pointer come over it; false when there is
+// no such element or the page never sees it.
+bool HoverElement(QWebEngineView& view, const QString& selector);
+
 }  // namespace tavelo::test
