@@ -198,6 +198,21 @@ TEST_F(ChatPageTest, BubblesAreNamedEntriesOfAPoliteLog) {
               QString::fromUtf8("article,true,1,今天 10:00:00|article,true,1,今天 10:00:01"));
 }
 
+// A message whose mark-up looks like a row of the list, an empty one, is no row: when a
+// screen reader starts, the bubbles after it are named all the same.
+TEST_F(ChatPageTest, MarkUpLikeARowInAMessageStopsNoNaming) {
+    AddBubble("bot", R"(<div class="msg-group"><div class="msg" role="article"></div></div>)",
+              kBotAvatar);
+    AddBubble("default", "after it", kUserAvatar, "今天 10:00:02");
+    view_.setAddress("javascript:" + ToQString(KeepEveryBubbleRenderedScriptLine(true)) +
+                     "window.namedAll = true;");
+    ASSERT_TRUE(WaitForScript(page(), "window.namedAll === true"));
+    EXPECT_EQ(Newest("row.getAttribute('aria-labelledby') == row.id && row.id != ''"
+                     " && row.querySelector('.msg-ball').title")
+                  .toString(),
+              QString::fromUtf8("今天 10:00:02"));
+}
+
 TEST_F(ChatPageTest, LongWordWrapsInsideItsBubble) {
     AddBubble("bot", std::string(400, 'w'), kBotAvatar);
     EXPECT_TRUE(Newest("row.querySelector('.msg-ball').getBoundingClientRect().right <= "
