@@ -160,15 +160,16 @@ double Median(std::vector<double> values) {
     return values[values.size() / 2];
 }
 
-// A bubble of a long chat: a short message of Chinese and Latin text (about 100 bytes), an
-// avatar and a time tip ("今天 HH:MM:SS", a time of its own), both sides in turn.
-QString ChatBubble(int i) {
+// A bubble of a long chat as the page's arguments for it: a short message of Chinese and
+// Latin text (about 100 bytes), an avatar and a time tip ("今天 HH:MM:SS", a time of its
+// own), both sides in turn.
+QString ChatBubbleArguments(int i) {
     const bool own = i % 2 == 0;
     return QString::fromUtf8(
-               "AddMsg('%1', \"\u7B2C%2\u6761\u6D88\u606F\uFF1A\u4ECA\u5929\u5929\u6C14"
+               "'%1', \"\u7B2C%2\u6761\u6D88\u606F\uFF1A\u4ECA\u5929\u5929\u6C14"
                "\u4E0D\u9519\uFF0C\u6211\u4EEC\u53BB\u516C\u56ED\u6563\u6B65\u5427\u3002"
                " Let us meet at the park at %3 o'clock, \u597D\u5417\uFF1F\", "
-               "'http://127.0.0.1:9/%4.png', '%5')")
+               "'http://127.0.0.1:9/%4.png', '%5'")
         .arg(own ? "default" : "bot")
         .arg(i)
         .arg(i % 12 + 1)
@@ -178,12 +179,14 @@ QString ChatBubble(int i) {
                  .arg(i % 60, 2, 10, QChar('0')));
 }
 
+QString ChatBubble(int i) {
+    return "AddMsg(" + ChatBubbleArguments(i) + ")";
+}
+
 // The same bubble as a row of the kept history, as "加载历史消息" puts it above the others:
 // [name, message, avatar, time tip, date line].
 QString KeptRow(int i) {
-    QString call = ChatBubble(i);
-    call.remove(0, call.indexOf('(') + 1).chop(1);
-    return "[" + call + ", '']";
+    return "[" + ChatBubbleArguments(i) + ", '']";
 }
 
 // Puts bubbles `from` to `to` (not included) above the others, 20 at a time as the kept

@@ -30,8 +30,8 @@
 #include <QWebEnginePage>
 #include <QWebEngineProfile>
 
+#include "ChatWindowChild.h"
 #include "SampleHistory.h"
-#include "app/ExitRoutine.h"
 #include "app/MainWindow.h"
 #include "history/BubbleTime.h"
 #include "history/HistoryStore.h"
@@ -207,23 +207,11 @@ std::vector<std::array<long, 3>> MemoryOfChild(const QString& self, const QStrin
     return rows;
 }
 
-// The child of the start part: reports "loaded" when the page has loaded and ends.
-int RunChatWindow(int argc, char** argv, const char* directory) {
-    tavelo::PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
-    tavelo::test::WebRequestBlocker blocker;
-    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&blocker);
-    tavelo::OverrideRunDirectory(directory);
-    tavelo::CreateAppState();
-    tavelo::RegisterExitRoutine();
-    auto* window = new tavelo::MainWindow;
-    QObject::connect(window->chatView(), &QWebEngineView::loadFinished, [](bool) {
-        std::printf("loaded\n");
-        std::fflush(stdout);
-        std::_Exit(0);
-    });
-    window->show();
-    return QApplication::exec();
+// The child of the start part, once the page has loaded: reports "loaded" and ends.
+void ReportLoadedAndEnd() {
+    std::printf("loaded\n");
+    std::fflush(stdout);
+    std::_Exit(0);
 }
 
 double TimeStart(const QString& self, const QString& directory) {
@@ -321,7 +309,7 @@ void MeasureMemory(const QString& self, const QString& filled) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child") {
         if (std::string(argv[2]) == "chat") {
-            return RunChatWindow(argc, argv, argv[3]);
+            return tavelo::bench::RunChatWindowChild(argc, argv, argv[3], ReportLoadedAndEnd);
         }
         return RunMemoryChild(argc, argv, argv[2], argv[3]);
     }

@@ -29,14 +29,10 @@
 #include <QWebEngineProfile>
 #include <QWebEngineView>
 
-#include "app/ExitRoutine.h"
-#include "app/MainWindow.h"
+#include "ChatWindowChild.h"
 #include "page/ChatPage.h"
-#include "platform/FileSystem.h"
-#include "settings/AppState.h"
 #include "support/ProcessMemory.h"
 #include "support/WebRequestBlocker.h"
-#include "toolkit/ChatView.h"
 #include "toolkit/WebEngineSetup.h"
 
 namespace {
@@ -50,21 +46,6 @@ void ReportLoadedThenMemory() {
         std::fflush(stdout);
         std::_Exit(0);
     });
-}
-
-int RunChatWindow(int argc, char** argv, const char* directory) {
-    tavelo::PrepareWebEngineEnvironment();
-    QApplication app(argc, argv);
-    tavelo::test::WebRequestBlocker blocker;
-    QWebEngineProfile::defaultProfile()->setUrlRequestInterceptor(&blocker);
-    tavelo::OverrideRunDirectory(directory);
-    tavelo::CreateAppState();
-    tavelo::RegisterExitRoutine();
-    auto* window = new tavelo::MainWindow;
-    QObject::connect(window->chatView(), &QWebEngineView::loadFinished,
-                     [](bool) { ReportLoadedThenMemory(); });
-    window->show();
-    return QApplication::exec();
 }
 
 int RunBareWindow(int argc, char** argv, const char* directory) {
@@ -175,8 +156,9 @@ int RunDriver(int argc, char** argv) {
 int main(int argc, char** argv) {
     if (argc == 4 && std::string(argv[1]) == "--child") {
         const std::string kind = argv[2];
-        return kind == "chat" ? RunChatWindow(argc, argv, argv[3])
-                              : RunBareWindow(argc, argv, argv[3]);
+        return kind == "chat"
+                   ? tavelo::bench::RunChatWindowChild(argc, argv, argv[3], ReportLoadedThenMemory)
+                   : RunBareWindow(argc, argv, argv[3]);
     }
     return RunDriver(argc, argv);
 }
